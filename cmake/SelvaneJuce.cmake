@@ -1,0 +1,29 @@
+# JUCE's modules are interface libraries whose sources would be compiled again in every target
+# that links them. We compile the headless modules once into one static library,
+# selvane_juce_core, and hand its settings on to everything that links it.
+add_library(selvane_juce_core STATIC)
+target_link_libraries(selvane_juce_core
+    PRIVATE
+        juce::juce_core
+        juce::juce_events
+        juce::juce_data_structures
+        juce::juce_osc
+    PUBLIC
+        PkgConfig::CURL
+        Threads::Threads
+        ${CMAKE_DL_LIBS})
+target_compile_definitions(selvane_juce_core PUBLIC
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    JUCE_STANDALONE_APPLICATION=1
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_USE_CURL=1
+    JUCE_WEB_BROWSER=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_CHECK_MEMORY_LEAKS=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+target_compile_definitions(selvane_juce_core INTERFACE
+    $<TARGET_PROPERTY:selvane_juce_core,COMPILE_DEFINITIONS>)
+target_include_directories(selvane_juce_core INTERFACE
+    $<TARGET_PROPERTY:selvane_juce_core,INCLUDE_DIRECTORIES>)
+set_target_properties(selvane_juce_core PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -4,9 +4,11 @@ function(selvane_warnings target)
 endfunction()
 
 # One static library per layer: src/<layer> is selvane_<layer>, with src/ as the include root.
+# Its sources are every .cpp file below the layer's folder.
 function(selvane_layer name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
-    add_library(selvane_${name} STATIC ${ARG_SOURCES})
+    cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    add_library(selvane_${name} STATIC ${sources})
     target_include_directories(selvane_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(selvane_${name} PUBLIC ${ARG_DEPENDS})
     selvane_warnings(selvane_${name})

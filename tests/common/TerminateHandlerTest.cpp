@@ -26,6 +26,8 @@ std::string executablePath()
 
 volatile int recursionFloor = 0;
 
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
+
 [[gnu::noinline]] int recurseThenTerminate(int depth)
 {
     if (depth <= recursionFloor)

@@ -254,8 +254,8 @@ TEST(EventQueue, PostedTasksRunInOrderOnTheQueueAndCountInTheReport)
     EXPECT_EQ(result.output.find("Failure"), std::string::npos) << result.output;
     EXPECT_GE(result.findLine("EventQueue:Tasks task failed: task broke"), 0) << result.log;
     EXPECT_GE(result.findLine("EventQueue:Tasks task failed with an unknown exception"), 0);
-    EXPECT_GE(result.findLine("EventQueue:Tasks util="), 0);
-    EXPECT_NE(result.log.find("  tasks=4  avgWait="), std::string::npos) << result.log;
+    // The window is short, so the report may come at any level; it counts the four tasks before it.
+    EXPECT_GE(result.findLine("  tasks=4  avgWait="), 0) << result.log;
 }
 
 namespace

@@ -1,5 +1,6 @@
 # JUCE's modules are interface libraries whose sources would be compiled again in every target
-# that links them. We compile the headless modules once into one static library,
+# that links them. We compile the headless modules (with juce_graphics for colours and 2-D
+# geometry; Debian's build of it uses the system's libpng and libjpeg) once into one static library,
 # selvane_juce_core, and hand its settings on to everything that links it.
 add_library(selvane_juce_core STATIC)
 target_link_libraries(selvane_juce_core
@@ -7,9 +8,11 @@ target_link_libraries(selvane_juce_core
         juce::juce_core
         juce::juce_events
         juce::juce_data_structures
+        juce::juce_graphics
         juce::juce_osc
     PUBLIC
         PkgConfig::CURL
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
         Threads::Threads
         ${CMAKE_DL_LIBS})
 target_compile_definitions(selvane_juce_core PUBLIC

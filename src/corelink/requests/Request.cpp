@@ -49,11 +49,11 @@ juce::MemoryBlock encodeResponse(const Response& response)
     return stream.getMemoryBlock();
 }
 
-std::optional<std::vector<juce::String>> readNulTerminatedStrings(Payload payload)
+std::optional<std::vector<juce::String>> readNulTerminatedStrings(Payload payload, std::size_t maxStrings)
 {
     std::vector<juce::String> strings;
     auto rest = payload;
-    while (!rest.empty())
+    while (!rest.empty() && strings.size() < maxStrings)
     {
         const auto end = std::find(rest.begin(), rest.end(), std::uint8_t{0});
         const auto length = static_cast<std::size_t>(end - rest.begin());
@@ -68,7 +68,7 @@ std::optional<std::vector<juce::String>> readNulTerminatedStrings(Payload payloa
 
 std::optional<Response> decodeResponse(Payload payload)
 {
-    const auto strings = readNulTerminatedStrings(payload);
+    const auto strings = readNulTerminatedStrings(payload, 2);
     if (!strings)
     {
         LOG_ERROR("Refused a response of {} bytes from the Core: its text is not valid UTF-8",

@@ -8,6 +8,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -59,9 +60,11 @@ juce::MemoryBlock encodeResponse(const Response& response);
     valid UTF-8. */
 std::optional<Response> decodeResponse(Payload payload);
 
-/** The NUL-terminated strings of a payload in order (the last may end with the payload instead).
-    Nothing when one of them is not valid UTF-8. */
-std::optional<std::vector<juce::String>> readNulTerminatedStrings(Payload payload);
+/** The first `maxStrings` NUL-terminated strings of a payload in order (the last may end with
+    the payload instead); bytes after them are not read. Nothing when one of them is not valid
+    UTF-8. */
+std::optional<std::vector<juce::String>> readNulTerminatedStrings(Payload payload,
+                                                                  std::size_t maxStrings = SIZE_MAX);
 
 /** {"status": "error", "message": <message>} in JUCE's multi-line JSON layout. */
 juce::String createErrorJson(const juce::String& message);

@@ -73,6 +73,7 @@ TEST(RequestWire, AnswersAreReadUpToEachNulOrTheEnd)
         {"", "", ""},                                   // nothing at all
         {std::string("\0{}\0", 4), "", "{}"},           // an empty id
         {std::string("a\0{}\0extra\0", 11), "a", "{}"}, // further strings are ignored
+        {std::string("a\0{}\0\xFF", 6), "a", "{}"},     // and not even read
     };
     for (const auto& c : cases)
     {

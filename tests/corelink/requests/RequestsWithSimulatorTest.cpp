@@ -286,3 +286,53 @@ TEST_F(RequestsWithSimulator, OscRequestsGoWithoutATableEntryAndTheirAnswersChan
     EXPECT_TRUE(requester.table.contains(waiting->id));
     EXPECT_FALSE(waiting->ended());
 }
+
+namespace
+{
+
+/** What a remote show holds of the request machinery: its connection, table and listener. */
+struct RequestOwner
+{
+    RequestOwner()
+        : requester(connection)
+    {
+    }
+    ClientToCoreConnection connection;
+    Requester requester;
+};
+
+} // namespace
+
+TEST(RequestOwnerDestruction, TheOwnerMayBeDestroyedFromInsideEitherCompletion)
+{
+    selvane::coresim::CoreSimulator simulator;
+    ASSERT_TRUE(simulator.start());
+
+    for (const bool byAnswer : {true, false})
+    {
+        SCOPED_TRACE(byAnswer ? "answer" : "time-out");
+        simulator.getRequestHandler().setAnswerMode(byAnswer ? RequestHandler::AnswerMode::normal
+                                                             : RequestHandler::AnswerMode::none);
+        auto owner = std::make_unique<RequestOwner>();
+        ASSERT_TRUE(owner->connection.connect("127.0.0.1", simulator.getPort(), 5000));
+        ASSERT_TRUE(pumpUntil([&] { return owner->connection.getState() == ConnectionState::connected; }));
+
+        // Two requests that end together; the first ends the owner (as closing the show after a
+        // save answer does), so the second is dropped with it.
+        int completions = 0;
+        const auto end = [&] { ++completions, owner.reset(); };
+        for (int i = 0; i < 2; ++i)
+        {
+            auto request = catalogue::makeRequest(
+                catalogue::saveShow(), [&](const juce::String&) { end(); }, [&] { end(); });
+            request.timeout = shortTimeout;
+            owner->requester.table.add(request);
+            sendRequest(owner->connection, request);
+        }
+        ASSERT_TRUE(pumpUntil([&] { return owner == nullptr; }));
+        // Whatever was still on its way to the destroyed owner is delivered to nobody.
+        ASSERT_TRUE(pumpUntil([&] { return simulator.getNumOpenClients() == 0; }));
+        ASSERT_TRUE(selvane::test::drainPostedMessages());
+        EXPECT_EQ(completions, 1);
+    }
+}

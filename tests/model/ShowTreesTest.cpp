@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace selvane;
 using namespace selvane::test;
 using ::testing::ElementsAre;

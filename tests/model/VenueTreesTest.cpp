@@ -363,9 +363,9 @@ TEST(VenueBoundaries, TheFirstBoundariesReaderStartsTheSharedEventQueue)
                       << "\n";
             const auto first = venue.getBoundaries();
             const vt::BoundariesReader second;
-            const auto copy = first;
+            auto copy = first;
+            copy = second; // readers are values, also with their subscription
             std::cout << "SAME QUEUE=" << (&first.getQueue() == &second.getQueue()) << std::endl;
-            juce::ignoreUnused(copy);
         });
     ASSERT_TRUE(result.exited) << result.output;
     EXPECT_NE(result.output.find("BEFORE=idle"), std::string::npos) << result.output;

@@ -1,6 +1,6 @@
 #include "LogText.h"
 #include "TestTrees.h"
-#include "TreeFixture.h"
+#include "support/XmlFixture.h"
 
 #include "support/ChildProcess.h"
 

@@ -151,9 +151,9 @@ bool SnapshotHub::saveSnapshotXml(const juce::String& section, const juce::Strin
                         file.getFullPathName(), fault);
     }
 
-    // Written beside the target under a hidden name and then moved over it, so that a reader
-    // never sees half a file and the folder scan never lists the temporary one.
-    juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
+    // Written beside the target and then moved over it, so that a reader never sees half a
+    // file; the temporary name is hidden and not "*.xml", so the folder scan never lists it.
+    juce::TemporaryFile temporary(file, file.getSiblingFile(".saving-" + juce::Uuid().toString() + ".tmp"));
     {
         juce::FileOutputStream out(temporary.getFile());
         if (!out.openedOk())

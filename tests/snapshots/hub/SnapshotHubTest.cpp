@@ -98,6 +98,8 @@ TEST_F(Hub, StoresRecallsAndDeletesSnapshotsOfTheFourSections)
         const auto file = fileOf(section.name, "Scene 1.xml");
         ASSERT_TRUE(file.existsAsFile()) << section.name;
         EXPECT_EQ(hub.getSnapshotFile(section.name, "Scene 1"), file);
+        EXPECT_EQ(file.getParentDirectory().getNumberOfChildFiles(juce::File::findFiles), 1)
+            << "no temporary file is left";
 
         section.write(7.0);
         ASSERT_TRUE(hub.applyLocalSnapshot(section.name, "Scene 1", 0.05)) << section.name;

@@ -1,0 +1,157 @@
+#include "osc/handlers/channels/ChannelsHandler.h"
+#include "osc/support/OscTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace selvane;
+using namespace selvane::test;
+using namespace selvane::test::oscwire;
+using osc::ChannelType;
+
+namespace
+{
+
+const float notANumber = std::numeric_limits<float>::quiet_NaN();
+const float infinity = std::numeric_limits<float>::infinity();
+
+Bytes truncated(Bytes bytes, std::size_t size)
+{
+    bytes.resize(size);
+    return bytes;
+}
+
+Bytes text(const std::string& content)
+{
+    return Bytes(content.begin(), content.end());
+}
+
+/** Bundles nested `depth` deep around one message. */
+Bytes nested(int depth)
+{
+    auto packet = message("/deep");
+    for (int i = 0; i < depth; ++i)
+        packet = bundle({packet});
+    return packet;
+}
+
+/** A module that serves the channel addresses and records what nobody consumed. */
+class HostileTraffic : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto inputs = std::make_unique<osc::ChannelsHandler<ChannelType::Input>>(trees.channels);
+        auto outputs = std::make_unique<osc::ChannelsHandler<ChannelType::Output>>(trees.channels);
+        inputHandler = inputs.get();
+        outputHandler = outputs.get();
+        auto router = std::make_unique<PrefixRouter>();
+        router->route("/selvane/input/channel", std::move(inputs))
+            .route("/selvane/output/channel", std::move(outputs));
+        auto recorder = std::make_unique<RecordingHandler>();
+        unconsumed = recorder.get();
+        module.addHandler(std::move(router));
+        module.addHandler(std::move(recorder));
+        module.setEnabled(true);
+        port = openOnLoopback(module);
+        ASSERT_GT(port, 0);
+    }
+
+    /** Waits until a marker sent after everything else has been handled, then applies what
+        the handlers queued. The time-out is generous for the deep bundles under the
+        sanitizers. */
+    void settle(const std::string& marker)
+    {
+        ASSERT_TRUE(sender.send(port, message(marker)));
+        ASSERT_TRUE(pumpUntil(
+            [&]
+            {
+                const auto seen = unconsumed->addresses();
+                return !seen.empty() && seen.back() == marker;
+            },
+            std::chrono::seconds(60)));
+        inputHandler->timerCallback();
+        outputHandler->timerCallback();
+    }
+
+    ShowTrees trees;
+    OSCModule module;
+    osc::ChannelsHandler<ChannelType::Input>* inputHandler = nullptr;
+    osc::ChannelsHandler<ChannelType::Output>* outputHandler = nullptr;
+    RecordingHandler* unconsumed = nullptr;
+    Sender sender;
+    int port = -1;
+};
+
+} // namespace
+
+TEST_F(HostileTraffic, BadPacketsLeaveTheProgramRunningAndTheTreesUnchanged)
+{
+    const auto before = trees.copy();
+    LogSince log;
+    const auto valid = message("/selvane/input/channel/1/fader", {f32(-3.0f), str("label")});
+
+    // Well-formed packets with unusable contents: consumed, nothing changes.
+    const std::vector<Bytes> unusable{
+        message("/selvane/input/channel/99999999999/fader", {f32(1.0f)}),
+        message("/selvane/output/channel/18446744073709551616/mute", {i32(1)}),
+        message("/selvane/input/channel/1/fader", {f32(notANumber)}),
+        message("/selvane/input/channel/1/delay", {f32(infinity), f32(-infinity)}),
+        message("/selvane/output/channel/1/pol", {f32(notANumber), str("x")}),
+        bundle({message("/selvane/input/channel/2/mute", {f32(notANumber)})}),
+    };
+    // Packets JUCE's parser refuses: counted and dropped.
+    const std::vector<Bytes> malformed{
+        truncated(valid, valid.size() - 4),                    // the string argument cut off
+        truncated(valid, 34),                                  // inside the type tags
+        text("this datagram holds no OSC at all"),             // neither "/" nor "#"
+        message("/selvane/input/channel/1/fader", {f64(1.0)}), // a type JUCE does not know
+        text("/no/type/tags"),                                 // no type tag string
+        message("/with space/1", {f32(1.0f)}),                 // a character no address may hold
+        truncated(bundle({valid}), 20),                        // a bundle cut inside an element
+        [&]
+        {
+            auto packet = bundle({valid});
+            packet[16] = 0xff; // the element's size made negative
+            return packet;
+        }(),
+    };
+
+    for (const auto& packet : unusable)
+        ASSERT_TRUE(sender.send(port, packet));
+    for (const auto& packet : malformed)
+        ASSERT_TRUE(sender.send(port, packet));
+    ASSERT_TRUE(sender.send(port, text("/ab"))); // shorter than an OSC packet: ignored
+
+    settle("/marker/1");
+    EXPECT_TRUE(trees.equals(before));
+    EXPECT_EQ(module.getMalformedPacketCount(), malformed.size());
+    EXPECT_TRUE(log.contains("dropped a malformed packet"));
+    EXPECT_FALSE(log.contains("ERROR"));
+    EXPECT_EQ(unconsumed->addresses(), std::vector<std::string>{"/marker/1"})
+        << "the unusable ones were consumed";
+
+    // Still working.
+    ASSERT_TRUE(sender.send(port, valid));
+    EXPECT_TRUE(pumpUntil([&] { return trees.channels.getInputChannels()[0].getGain() == -3.0f; }));
+}
+
+TEST_F(HostileTraffic, DeeplyNestedBundlesAreWalkedWithoutEndingTheProgram)
+{
+    // JUCE's parser copies nested bundles at every level, so the time grows with the square
+    // of the depth (bench_osc measures the deepest datagram); the walk itself is flat.
+    ASSERT_TRUE(sender.send(port, nested(1000)));
+    settle("/marker/deep");
+    EXPECT_EQ(unconsumed->addresses(), (std::vector<std::string>{"/deep", "/marker/deep"}));
+}
+
+TEST_F(HostileTraffic, ManyMalformedPacketsAreLoggedSparingly)
+{
+    LogSince log;
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(sender.send(port, text("garbage garbage " + std::to_string(i))));
+    settle("/marker/garbage");
+    EXPECT_EQ(module.getMalformedPacketCount(), 100u);
+    EXPECT_EQ(log.count("dropped a malformed packet"), 7) << "at 1, 2, 4, 8, 16, 32 and 64";
+}

@@ -3,6 +3,7 @@
 // and prints the address it listens on.
 
 #include "coresim/CoreSimulator.h"
+#include "coresim/TreeSyncHandler.h"
 
 #include "common/log/Log.h"
 #include "common/log/LoggerSingleton.h"
@@ -185,6 +186,7 @@ int main(int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI juce;
         CoreSimulator simulator(options->settings);
+        selvane::coresim::TreeSyncHandler trees(simulator);
         if (!simulator.start())
         {
             std::cerr << "cannot listen on " << options->settings.address << ":" << options->settings.port

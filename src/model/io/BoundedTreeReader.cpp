@@ -233,6 +233,10 @@ std::optional<juce::var> BoundedTreeReader::readVarAt(int depth)
     }
     case markerBinary:
         position += bodySize;
+        // An empty block has no data pointer, and JUCE compares blocks with memcmp, which must not
+        // be given one: an empty binary value reads as void.
+        if (bodySize == 0)
+            return juce::var();
         return juce::var(juce::MemoryBlock(body, bodySize));
     case markerArray:
     {

@@ -10,7 +10,8 @@
 //
 // Numbers that are not finite are of no use to any reader of the model: a tree's property that
 // holds one (also inside an array) is left out and counted. `readVar` hands such a value back
-// as it is, for the caller to judge with `isFiniteValue`.
+// as it is, for the caller to judge with `isFiniteValue`. An empty binary value reads as void
+// (JUCE's comparison of empty blocks is undefined).
 
 #include <juce_data_structures/juce_data_structures.h>
 

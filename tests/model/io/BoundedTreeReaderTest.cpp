@@ -124,7 +124,7 @@ juce::ValueTree randomTree(std::mt19937& random, int depth)
             value = juce::Array<juce::var>{1.5, "x", juce::Array<juce::var>{}};
             break;
         case 6:
-            value = juce::var(juce::MemoryBlock(static_cast<std::size_t>(pick(random)), true));
+            value = juce::var(juce::MemoryBlock(static_cast<std::size_t>(1 + pick(random)), true));
             break;
         default:
             break;
@@ -372,4 +372,10 @@ TEST(BoundedTreeReader, SkipsValuesOfUnknownKindsAsJuceDoes)
     EXPECT_TRUE(result.tree->getProperty("undefined").isVoid());
     EXPECT_TRUE(result.tree->getProperty("future").isVoid());
     EXPECT_EQ(result.tree->getNumProperties(), 2);
+
+    const auto emptyBinary =
+        Bytes().text("ROOT").compressed(1).text("blob").compressed(1).byte(8).compressed(0).block();
+    const auto withEmptyBinary = readTree(emptyBinary);
+    ASSERT_TRUE(withEmptyBinary.tree.has_value()) << withEmptyBinary.error;
+    EXPECT_TRUE(withEmptyBinary.tree->getProperty("blob").isVoid());
 }

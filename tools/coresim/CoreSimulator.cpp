@@ -1,6 +1,9 @@
 #include "coresim/CoreSimulator.h"
 
+#include "coresim/TreeSyncHandler.h"
+
 #include "common/log/Log.h"
+#include "corelink/sync/SyncTreeIds.h"
 
 #include <juce_events/juce_events.h>
 
@@ -283,6 +286,9 @@ void CoreSimulator::applyFaultAfterHandshake(SimulatedClient& client)
         break;
     case FaultAfterHandshake::close:
         client.close();
+        break;
+    case FaultAfterHandshake::craftedTreeCount:
+        client.sendMessage(toUint(MessageGroup::treeSync), craftedTreeCountChange(syncTreeIds::channels));
         break;
     }
 }

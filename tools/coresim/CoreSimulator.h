@@ -38,6 +38,7 @@ enum class FaultAfterHandshake
     badMagic,                ///< a header with a wrong magic
     truncatedFrameThenClose, ///< half a frame, then the link is closed
     close,                   ///< the link is closed
+    craftedTreeCount,        ///< a full copy of CHANNELS whose tree claims 0x7FFFFFFF children
 };
 
 class CoreSimulator;

@@ -1,6 +1,7 @@
 #include "coresim/TreeSyncHandler.h"
 
 #include "common/log/Log.h"
+#include "model/vocabulary/Vocabulary.h"
 
 #include <utility>
 
@@ -13,6 +14,17 @@ using ValueTreeSynchronisation::ChangeType;
 namespace
 {
 const auto treeSyncGroup = toUint(MessageGroup::treeSync);
+}
+
+juce::MemoryBlock craftedTreeCountChange(std::uint8_t treeId)
+{
+    juce::MemoryOutputStream out;
+    out.writeByte(static_cast<char>(treeId));
+    out.writeByte(static_cast<char>(ChangeType::fullSync));
+    out.writeString(vt::types::CHANNELS.toString());
+    out.writeCompressedInt(0);          // no properties
+    out.writeCompressedInt(0x7FFFFFFF); // children, and nothing follows
+    return out.getMemoryBlock();
 }
 
 TreeSyncHandler::TreeSyncHandler(CoreSimulator& simulator_, SimulatedTrees initialTrees, Settings settings_)

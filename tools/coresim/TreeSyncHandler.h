@@ -19,6 +19,10 @@
 namespace selvane::coresim
 {
 
+/** A group-1 payload for the tree under `treeId`: a full copy of a CHANNELS tree whose child
+    count claims 0x7FFFFFFF children that the message cannot hold. */
+juce::MemoryBlock craftedTreeCountChange(std::uint8_t treeId);
+
 class TreeSyncHandler : public CoreSimulator::MessageGroupHandler, private ValueTreeSynchroniser::Observer
 {
 public:

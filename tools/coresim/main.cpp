@@ -40,7 +40,7 @@ const char* const usage =
     "  --handshake MODE         auto | accept | refuse | short | none (default auto)\n"
     "  --core-version MAJOR.MINOR  the protocol version the simulator speaks (default 3.0)\n"
     "  --fault FAULT            after an accepted handshake: none | oversize | bad-magic |\n"
-    "                           truncate | close (default none)\n"
+    "                           truncate | close | tree-count (default none)\n"
     "  --once                   exit when the first client has disconnected\n"
     "  --log FILE               log file (default: a new file in the temporary folder)\n";
 
@@ -126,6 +126,8 @@ std::optional<Options> parseArguments(int argc, char** argv)
                 fault = FaultAfterHandshake::truncatedFrameThenClose;
             else if (value == "close")
                 fault = FaultAfterHandshake::close;
+            else if (value == "tree-count")
+                fault = FaultAfterHandshake::craftedTreeCount;
             else
                 return std::nullopt;
         }

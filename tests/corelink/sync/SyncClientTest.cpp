@@ -463,3 +463,21 @@ TEST(SyncClient, ATreeFollowerMayDestroyTheClientDuringAChange)
     EXPECT_EQ(client, nullptr);
     tree.removeListener(&destroyer);
 }
+
+// The simulator's switch for the same fault, as the standalone program offers it.
+TEST(SyncClient, TheSimulatorsCraftedTreeCountIsRefused)
+{
+    TwoTrees trees;
+    SyncLink link(trees.core, trees.program, false);
+    link.link.simulator.setFaultAfterHandshake(coresim::FaultAfterHandshake::craftedTreeCount);
+    const auto before = link.programTree(treeIds::channels).createCopy();
+    LogCapture log;
+
+    ASSERT_TRUE(link.connect());
+    ASSERT_TRUE(pumpUntil([&] { return log.contains("Refused a malformed change of type 2"); }));
+    ASSERT_TRUE(link.coreToProgramDelivered());
+    EXPECT_TRUE(sameContent(before, link.programTree(treeIds::channels)));
+    EXPECT_TRUE(log.contains("a tree of 2147483647 children in 0 bytes"));
+    EXPECT_EQ(link.link.connection.getState(), v2::CoreConnection::ConnectionState::connected);
+    EXPECT_EQ(link.link.listener.losses(), 0);
+}

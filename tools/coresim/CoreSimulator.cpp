@@ -1,6 +1,10 @@
 #include "coresim/CoreSimulator.h"
 
+#include "coresim/RequestHandler.h"
+#include "coresim/SimulatedMetering.h"
 #include "coresim/TreeSyncHandler.h"
+
+#include "corelink/discovery/ServiceAnnouncer.h"
 
 #include "common/log/Log.h"
 #include "corelink/sync/SyncTreeIds.h"
@@ -107,7 +111,13 @@ CoreSimulator::CoreSimulator()
 CoreSimulator::CoreSimulator(const Settings& settings_)
     : settings(settings_)
     , handshakeManager(server)
+    , requestHandler(std::make_unique<RequestHandler>(*this))
+    , metering(std::make_unique<SimulatedMetering>(*this))
 {
+    if (settings.answerRequests)
+        setHandler(toUint(MessageGroup::request), requestHandler.get());
+    if (settings.synchroniseTrees)
+        treeSync = std::make_unique<TreeSyncHandler>(*this);
     server.addListener(this);
     handshakeManager.addListener(this);
     server.setHandshakeBehaviour(settings.handshake);
@@ -118,19 +128,57 @@ CoreSimulator::CoreSimulator(const Settings& settings_)
 CoreSimulator::~CoreSimulator()
 {
     *alive = false;
+    metering->stopStreaming();
     stop();
     handshakeManager.removeListener(this);
     server.removeListener(this);
+    handlers.clear();
 }
 
 bool CoreSimulator::start()
 {
-    return server.start(settings.address, settings.port);
+    if (!server.start(settings.address, settings.port))
+        return false;
+    const auto& a = settings.announcement;
+    if (a.enabled && announcer == nullptr)
+    {
+        announcer = std::make_unique<ServiceDiscovery::ServiceAnnouncer>(
+            ServiceDiscovery::ServiceAnnouncer::Announcement{
+                a.serviceName.toStdString(), static_cast<std::uint16_t>(server.getPort()),
+                a.version.toStdString(), a.name.toStdString(), a.description.toStdString(),
+                getProtocolVersionText().toStdString()});
+    }
+    return true;
 }
 
 void CoreSimulator::stop()
 {
+    announcer.reset();
     server.stop();
+}
+
+bool CoreSimulator::isAnnounced() const
+{
+    return announcer != nullptr && announcer->isRegistered();
+}
+
+juce::String CoreSimulator::getProtocolVersionText() const
+{
+    return juce::String(settings.handshake.coreVersion.major) + "." +
+           juce::String(settings.handshake.coreVersion.minor);
+}
+
+int CoreSimulator::setOscStatus(const juce::String& text)
+{
+    oscStatus = text;
+    return broadcast(toUint(MessageGroup::oscStatus),
+                     juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8()));
+}
+
+int CoreSimulator::sendOscData(const juce::String& text)
+{
+    return broadcast(toUint(MessageGroup::oscData),
+                     juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8()));
 }
 
 void CoreSimulator::setHandshakeBehaviour(const HandshakeBehaviour& behaviour)
@@ -247,6 +295,9 @@ void CoreSimulator::handshakeCompleted(CoreToClientConnection& connection)
     if (client == nullptr)
         return;
     client->handshakeState = SimulatedClient::HandshakeState::completed;
+    if (oscStatus)
+        client->sendMessage(toUint(MessageGroup::oscStatus), oscStatus->toRawUTF8(),
+                            oscStatus->getNumBytesAsUTF8());
     for (auto* handler : distinctHandlers())
         handler->handshakeCompleted(*client);
 

@@ -17,7 +17,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
+
+namespace selvane::ServiceDiscovery
+{
+class ServiceAnnouncer;
+}
 
 namespace selvane::coresim
 {
@@ -42,6 +48,9 @@ enum class FaultAfterHandshake
 };
 
 class CoreSimulator;
+class RequestHandler;
+class SimulatedMetering;
+class TreeSyncHandler;
 
 /** The simulator's record of one client link, kept after the link has ended. */
 class SimulatedClient
@@ -102,8 +111,8 @@ class CoreSimulator : private Server::Listener,
                       private ConnectionHandshakeManager::Listener
 {
 public:
-    /** Takes the messages of one or more groups; later the tree synchronisation, requests,
-        metering and remote show plug in here. */
+    /** Takes the messages of one or more groups (the requests of group 2 by default; the tree
+        synchronisation plugs in here too). */
     class MessageGroupHandler
     {
     public:
@@ -111,6 +120,17 @@ public:
         virtual void messageReceived(SimulatedClient& client, std::uint32_t group, Payload payload) = 0;
         virtual void handshakeCompleted(SimulatedClient& client) { juce::ignoreUnused(client); }
         virtual void clientDisconnected(SimulatedClient& client) { juce::ignoreUnused(client); }
+    };
+
+    /** The DNS-SD announcement of the simulator ("_selvane._tcp", TXT "version", "description",
+        "name" and "protocolVersion", the last from the handshake's Core version). */
+    struct Announcement
+    {
+        bool enabled = false;
+        juce::String serviceName = "Selvane Core Simulator";
+        juce::String version = "1.0.0";
+        juce::String name = "Core Simulator";
+        juce::String description = "Selvane Core simulator";
     };
 
     struct Settings
@@ -122,6 +142,15 @@ public:
         std::size_t maxBodySize = v2::CoreConnection::defaultMaxBodySize;
         /** Keep every message and raw byte of every client (off for long runs and benchmarks). */
         bool recordTraffic = true;
+        /** Answer show, snapshot and OSC requests (the RequestHandler serves group 2). */
+        bool answerRequests = true;
+        /** Hold the Core's synchronised trees and keep clients in step with them (the
+            TreeSyncHandler serves group 1 and sends full copies after each handshake). Off by
+            default so that tests of the link alone see only their own traffic; the program
+            turns it on. */
+        bool synchroniseTrees = false;
+        /** Announced from `start` to `stop` when enabled. */
+        Announcement announcement;
     };
 
     CoreSimulator();
@@ -130,9 +159,10 @@ public:
     CoreSimulator(const CoreSimulator&) = delete;
     CoreSimulator& operator=(const CoreSimulator&) = delete;
 
-    /** Starts listening; false with an ERROR line when the address cannot be bound. */
+    /** Starts listening, then announces the service when enabled; false with an ERROR line when
+        the address cannot be bound. */
     bool start();
-    /** Closes every client and stops listening. */
+    /** Withdraws the announcement, closes every client and stops listening. */
     void stop();
     bool isRunning() const { return server.isRunning(); }
     int getPort() const { return server.getPort(); }
@@ -152,6 +182,27 @@ public:
 
     /** Sends a message to every open client whose handshake has completed; returns how many got it. */
     int broadcast(std::uint32_t group, const juce::MemoryBlock& payload);
+
+    /** The Core's answers to requests (installed for group 2 unless the settings say otherwise). */
+    RequestHandler& getRequestHandler() { return *requestHandler; }
+    /** The Core's meter stream. */
+    SimulatedMetering& getMetering() { return *metering; }
+    /** The Core's synchronised trees; null when the settings leave them out. */
+    TreeSyncHandler* getTreeSync() { return treeSync.get(); }
+
+    /** Sends the OSC status text (group 6) to every client past the handshake, and to each client
+        that completes it later; returns how many got it now. */
+    int setOscStatus(const juce::String& text);
+    std::optional<juce::String> getOscStatus() const { return oscStatus; }
+    /** Sends OSC data text (group 4) to every client past the handshake; returns how many got it. */
+    int sendOscData(const juce::String& text);
+
+    /** The announcer while the simulator announces itself, else null. */
+    const ServiceDiscovery::ServiceAnnouncer* getAnnouncer() const { return announcer.get(); }
+    /** True once the DNS-SD daemon has confirmed the announcement. */
+    bool isAnnounced() const;
+    /** The "protocolVersion" TXT value: the handshake's Core version as "major.minor". */
+    juce::String getProtocolVersionText() const;
 
     /** The handler of a group (not owned); null removes it. One handler may serve several groups. */
     void setHandler(std::uint32_t group, MessageGroupHandler* handler);
@@ -179,6 +230,11 @@ private:
     ConnectionHandshakeManager handshakeManager;
     std::vector<std::unique_ptr<SimulatedClient>> clients;
     std::map<std::uint32_t, MessageGroupHandler*> handlers;
+    std::unique_ptr<RequestHandler> requestHandler;
+    std::unique_ptr<SimulatedMetering> metering;
+    std::unique_ptr<TreeSyncHandler> treeSync;
+    std::optional<juce::String> oscStatus;
+    std::unique_ptr<ServiceDiscovery::ServiceAnnouncer> announcer;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 

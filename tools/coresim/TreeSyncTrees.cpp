@@ -2,15 +2,22 @@
 
 #include "corelink/sync/SyncTreeIds.h"
 #include "model/core/CoreTrees.h"
-#include "model/immersive/ImmersiveTypes.h"
-#include "model/osc/OscTypes.h"
-#include "model/snapshotlist/SnapshotsList.h"
+#include "model/show/Show.h"
 
 namespace selvane::coresim
 {
 
 SimulatedTrees createSimulatedCoreTrees()
 {
+    // The show's trees as a new show has them, as the program builds them too.
+    vt::ShowReader show;
+    show.setName(simulatedShowName, nullptr);
+    vt::ChannelsReader channels(show);
+    vt::VenueReader venue;
+    vt::ImmersiveReader immersive;
+    vt::OscReader osc;
+    vt::SnapshotsListReader snapshots;
+
     auto showManagerInfo = vt::createTree(vt::CoreShowManagerInfoType{});
     showManagerInfo.setProperty(ids::CORE_SHOW_MANAGER_INFO::isShowLoaded, true, nullptr);
 
@@ -18,19 +25,18 @@ SimulatedTrees createSimulatedCoreTrees()
     mainConfig.setProperty(ids::MAIN_CONFIG::instanceId, juce::Uuid().toString(), nullptr);
     mainConfig.setProperty(ids::MAIN_CONFIG::instanceName, simulatedInstanceName, nullptr);
 
-    // SHOW, CHANNELS and VENUE get their type nodes' defaults once the model has them.
     return {
         {syncTreeIds::coreShowManagerInfo, showManagerInfo},
-        {syncTreeIds::channels, vt::createVersionedTree(vt::types::CHANNELS)},
-        {syncTreeIds::immersive, vt::createDefaultImmersiveTree()},
-        {syncTreeIds::venue, vt::createVersionedTree(vt::types::VENUE)},
+        {syncTreeIds::channels, channels.getValueTree()},
+        {syncTreeIds::immersive, immersive.getValueTree()},
+        {syncTreeIds::venue, venue.getValueTree()},
         {syncTreeIds::mainConfig, mainConfig},
-        {syncTreeIds::show, vt::createVersionedTree(vt::types::SHOW)},
-        {syncTreeIds::osc, vt::createDefaultOscTree()},
+        {syncTreeIds::show, show.getValueTree()},
+        {syncTreeIds::osc, osc.getValueTree()},
         {syncTreeIds::audioHardware, vt::createTree(vt::AudioHardwareType{})},
         {syncTreeIds::audioTest, vt::createTree(vt::AudioTestType{})},
-        {syncTreeIds::snapshotsList, vt::createDefaultSnapshotsListTree()},
-        {syncTreeIds::debug, vt::createVersionedTree(juce::Identifier("DEBUG"))},
+        {syncTreeIds::snapshotsList, snapshots.getValueTree()},
+        {syncTreeIds::debug, juce::ValueTree(debugTreeType)},
     };
 }
 

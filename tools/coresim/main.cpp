@@ -3,7 +3,7 @@
 // and prints the address it listens on.
 
 #include "coresim/CoreSimulator.h"
-#include "coresim/TreeSyncHandler.h"
+#include "coresim/SimulatedMetering.h"
 
 #include "common/log/Log.h"
 #include "common/log/LoggerSingleton.h"
@@ -25,6 +25,7 @@ namespace
 using selvane::coresim::CoreSimulator;
 using selvane::coresim::FaultAfterHandshake;
 using selvane::coresim::HandshakeReply;
+using selvane::coresim::MeterPacketForm;
 
 std::atomic<bool> stopRequested{false};
 
@@ -42,7 +43,14 @@ const char* const usage =
     "  --fault FAULT            after an accepted handshake: none | oversize | bad-magic |\n"
     "                           truncate | close | tree-count (default none)\n"
     "  --once                   exit when the first client has disconnected\n"
-    "  --log FILE               log file (default: a new file in the temporary folder)\n";
+    "  --log FILE               log file (default: a new file in the temporary folder)\n"
+    "  --no-announce            do not announce the simulator over DNS-SD (\"_selvane._tcp\")\n"
+    "  --service-name NAME      the announced service name (default \"Selvane Core Simulator\")\n"
+    "  --name NAME              the announced Core name (default \"Core Simulator\")\n"
+    "  --description TEXT       the announced description\n"
+    "  --meters FORM            meter packets every 100 ms: off | raw | compressed | alternating\n"
+    "                           (default compressed, with moving levels)\n"
+    "  --osc-status TEXT        the OSC status text sent to each client after its handshake\n";
 
 std::optional<int> parseInt(std::string_view text, int lowest, int highest)
 {
@@ -58,18 +66,33 @@ struct Options
     CoreSimulator::Settings settings;
     bool once = false;
     std::string logFile;
+    std::optional<MeterPacketForm> meters = MeterPacketForm::compressed;
+    std::optional<juce::String> oscStatus;
 };
+
+// DNS-SD limits: a service name of at most 63 bytes, and TXT items ("key=value") of at most 255.
+bool fitsTxtItem(std::string_view key, std::string_view value)
+{
+    return key.size() + 1 + value.size() <= 255;
+}
 
 std::optional<Options> parseArguments(int argc, char** argv)
 {
     Options options;
     options.settings.recordTraffic = false;
+    options.settings.synchroniseTrees = true;
+    options.settings.announcement.enabled = true;
     for (int i = 1; i < argc; ++i)
     {
         const std::string_view name(argv[i]);
         if (name == "--once")
         {
             options.once = true;
+            continue;
+        }
+        if (name == "--no-announce")
+        {
+            options.settings.announcement.enabled = false;
             continue;
         }
         if (i + 1 >= argc)
@@ -133,6 +156,42 @@ std::optional<Options> parseArguments(int argc, char** argv)
         }
         else if (name == "--log")
             options.logFile = std::string(value);
+        else if (name == "--service-name")
+        {
+            if (value.empty() || value.size() > 63)
+                return std::nullopt;
+            options.settings.announcement.serviceName =
+                juce::String::fromUTF8(value.data(), static_cast<int>(value.size()));
+        }
+        else if (name == "--name")
+        {
+            if (!fitsTxtItem("name", value))
+                return std::nullopt;
+            options.settings.announcement.name =
+                juce::String::fromUTF8(value.data(), static_cast<int>(value.size()));
+        }
+        else if (name == "--description")
+        {
+            if (!fitsTxtItem("description", value))
+                return std::nullopt;
+            options.settings.announcement.description =
+                juce::String::fromUTF8(value.data(), static_cast<int>(value.size()));
+        }
+        else if (name == "--meters")
+        {
+            if (value == "off")
+                options.meters.reset();
+            else if (value == "raw")
+                options.meters = MeterPacketForm::raw;
+            else if (value == "compressed")
+                options.meters = MeterPacketForm::compressed;
+            else if (value == "alternating")
+                options.meters = MeterPacketForm::alternating;
+            else
+                return std::nullopt;
+        }
+        else if (name == "--osc-status")
+            options.oscStatus = juce::String::fromUTF8(value.data(), static_cast<int>(value.size()));
         else
             return std::nullopt;
     }
@@ -188,7 +247,6 @@ int main(int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI juce;
         CoreSimulator simulator(options->settings);
-        selvane::coresim::TreeSyncHandler trees(simulator);
         if (!simulator.start())
         {
             std::cerr << "cannot listen on " << options->settings.address << ":" << options->settings.port
@@ -199,6 +257,13 @@ int main(int argc, char** argv)
         {
             std::cout << "Core simulator listening on " << options->settings.address << ":"
                       << simulator.getPort() << std::endl;
+            if (options->oscStatus)
+                simulator.setOscStatus(*options->oscStatus);
+            if (options->meters)
+            {
+                simulator.getMetering().setAnimated(true);
+                simulator.getMetering().startStreaming(*options->meters, 100);
+            }
             StopWatcher watcher(simulator, options->once);
             juce::MessageManager::getInstance()->runDispatchLoop();
             LOG_INFO("Core simulator stopping");

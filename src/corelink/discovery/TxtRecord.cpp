@@ -2,54 +2,10 @@
 
 #include "common/contracts/Contracts.h"
 #include "common/log/Log.h"
+#include "common/text/Utf8.h"
 
 namespace selvane::ServiceDiscovery
 {
-namespace
-{
-
-/** Length of the UTF-8 sequence starting at text[i], or 0 when it is not a valid one. */
-std::size_t sequenceLength(std::string_view text, std::size_t i)
-{
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const auto lead = byte(i);
-    if (lead < 0x80)
-        return 1;
-
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-    {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0; // no overlong forms
-        if (lead == 0xED)
-            high = 0x9F; // no surrogates
-    }
-    else if (lead >= 0xF0 && lead <= 0xF4)
-    {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        if (lead == 0xF4)
-            high = 0x8F; // nothing above U+10FFFF
-    }
-    else
-        return 0;
-
-    if (i + length > text.size())
-        return 0;
-    if (byte(i + 1) < low || byte(i + 1) > high)
-        return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF)
-            return 0;
-    return length;
-}
-
-} // namespace
 
 bool isUsableText(std::string_view text, std::size_t maxBytes)
 {
@@ -60,7 +16,7 @@ bool isUsableText(std::string_view text, std::size_t maxBytes)
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x20 || c == 0x7F)
             return false;
-        const auto length = sequenceLength(text, i);
+        const auto length = utf8SequenceLength(text, i);
         if (length == 0)
             return false;
         i += length;

@@ -1,5 +1,7 @@
 #include "model/io/BoundedTreeReader.h"
 
+#include "common/text/Utf8.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -133,19 +135,14 @@ std::optional<juce::String> BoundedTreeReader::readString()
         return std::nullopt;
     }
     const auto length = static_cast<std::size_t>(zero - start);
-    const auto* text = reinterpret_cast<const char*>(start);
-    if (length > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-    {
-        fail("a text too long to hold");
-        return std::nullopt;
-    }
-    if (!juce::CharPointer_UTF8::isValidString(text, static_cast<int>(length)))
+    auto text = stringFromUtf8(start, length);
+    if (!text)
     {
         fail("a text that is not UTF-8");
         return std::nullopt;
     }
     position += length + 1;
-    return juce::String::fromUTF8(text, static_cast<int>(length));
+    return text;
 }
 
 std::optional<juce::String> BoundedTreeReader::readIdentifier(const char* what)
@@ -220,16 +217,16 @@ std::optional<juce::var> BoundedTreeReader::readVarAt(int depth)
     case markerString:
     {
         // The text's bytes end at the first zero byte within the value, as JUCE reads them.
-        const auto* text = reinterpret_cast<const char*>(body);
-        const auto* zero = static_cast<const char*>(std::memchr(text, 0, bodySize));
-        const auto length = zero == nullptr ? bodySize : static_cast<std::size_t>(zero - text);
-        if (!juce::CharPointer_UTF8::isValidString(text, static_cast<int>(length)))
+        const auto* zero = static_cast<const std::uint8_t*>(std::memchr(body, 0, bodySize));
+        const auto length = zero == nullptr ? bodySize : static_cast<std::size_t>(zero - body);
+        auto text = stringFromUtf8(body, length);
+        if (!text)
         {
             fail("a text value that is not UTF-8");
             return std::nullopt;
         }
         position += bodySize;
-        return juce::var(juce::String::fromUTF8(text, static_cast<int>(length)));
+        return juce::var(std::move(*text));
     }
     case markerBinary:
         position += bodySize;

@@ -8,6 +8,7 @@
 #include "model/immersive/ImmersiveReader.h"
 #include "model/immersive/ImmersiveTypes.h"
 #include "model/osc/OscTypes.h"
+#include "model/show/Show.h"
 #include "model/snapshotlist/SnapshotsList.h"
 #include "model/vt/Framework.h"
 
@@ -38,6 +39,23 @@ struct TwoTrees
     }
     coresim::SimulatedTrees core;
     coresim::SimulatedTrees program;
+};
+
+/** A show as the program holds one; its operations are not used here. */
+class ProgramShow : public Show
+{
+public:
+    ProgramShow()
+        : Show(ShowType::remote)
+    {
+    }
+    void save(SaveCallback) override {}
+    void forEachSnapshotSection(SectionFunction) const override {}
+    void loadSnapshot(const juce::String&, const juce::String&, std::optional<double>, ReplyCallback) override
+    {
+    }
+    void saveSnapshot(const juce::String&, const juce::String&, ReplyCallback) override {}
+    void deleteSnapshot(const juce::String&, const juce::String&, ReplyCallback) override {}
 };
 
 /** The changes of every type, made to a CHANNELS and an IMMERSIVE tree. */
@@ -136,15 +154,20 @@ TEST(SyncClient, CoreChangesReachTheProgramAndAreNotSentBack)
 // program's live tree, which stays the same tree with its listeners.
 TEST(SyncClient, TheCoresFullCopiesAreLaidOntoTheLiveTrees)
 {
+    // The program's trees as a remote show registers them: a new show's and the Core's own.
+    ProgramShow show;
     coresim::SimulatedTrees program{
         {treeIds::coreShowManagerInfo, vt::createTree(vt::CoreShowManagerInfoType{})},
-        {treeIds::immersive, vt::createDefaultImmersiveTree()},
+        {treeIds::channels, show.getChannelsReader().getValueTree()},
+        {treeIds::immersive, show.getImmersiveReader().getValueTree()},
+        {treeIds::venue, show.getVenueReader().getValueTree()},
         {treeIds::mainConfig, vt::createDefaultMainConfigTree()},
-        {treeIds::osc, vt::createDefaultOscTree()},
+        {treeIds::show, show.getShowReader().getValueTree()},
+        {treeIds::osc, show.getOscReader().getValueTree()},
         {treeIds::audioHardware, vt::createTree(vt::AudioHardwareType{})},
         {treeIds::audioTest, vt::createTree(vt::AudioTestType{})},
-        {treeIds::snapshotsList, vt::createDefaultSnapshotsListTree()},
-        {treeIds::debug, juce::ValueTree("DEBUG")},
+        {treeIds::snapshotsList, show.getSnapshotsListReader().getValueTree()},
+        {treeIds::debug, show.getDebugTree()},
     };
     auto core = coresim::createSimulatedCoreTrees();
     for (auto& [id, tree] : core)
@@ -156,14 +179,24 @@ TEST(SyncClient, TheCoresFullCopiesAreLaidOntoTheLiveTrees)
     vt::CoreShowManagerInfoReader info(liveInfo);
     vt::MainConfigReader mainConfig(link.programTree(treeIds::mainConfig));
     EXPECT_FALSE(info.getIsShowLoaded());
+    EXPECT_EQ(show.getShowReader().getName(), "");
 
     ASSERT_TRUE(link.connect());
+    EXPECT_EQ(link.treeSyncToProgram().size(), program.size());
     EXPECT_TRUE(info.getIsShowLoaded());
     EXPECT_EQ(mainConfig.getInstanceName(), coresim::simulatedInstanceName);
+    EXPECT_EQ(show.getShowReader().getName(), coresim::simulatedShowName);
+    EXPECT_EQ(show.getImmersiveReader().getSources().size(), 3);
     EXPECT_EQ(link.programTree(treeIds::coreShowManagerInfo), liveInfo);
-    EXPECT_EQ(sourcesOf(link.programTree(treeIds::immersive)).getNumChildren(), 3);
     for (const auto& [id, tree] : program)
-        EXPECT_TRUE(sameContent(link.coreTree(id), tree)) << "tree " << int(id);
+    {
+        // Laying a tree on stamps the current tree version on what has none (the DEBUG tree).
+        auto expected = link.coreTree(id).createCopy();
+        if (!expected.hasProperty(ids::_special::treeVersion))
+            expected.setProperty(ids::_special::treeVersion, static_cast<int>(vt::currentTreeVersion),
+                                 nullptr);
+        EXPECT_TRUE(sameContent(expected, tree)) << "tree " << int(id);
+    }
 
     ASSERT_TRUE(link.programToCoreDelivered());
     EXPECT_TRUE(link.treeSyncFromProgram().empty());

@@ -260,6 +260,9 @@ TEST(BoundedTreeReader, RefusesCountsAndLengthsTheBytesCannotHold)
              .compressed(0)
              .block(),
          "fill"},
+        {"text value with an overlong form",
+         Bytes().text("ROOT").compressed(1).text("p").compressed(4).byte(5).raw({0xC0, 0xAF, 0}).block(),
+         "UTF-8"},
         {"text value that is not UTF-8",
          Bytes().text("ROOT").compressed(1).text("p").compressed(3).byte(5).raw({0xFF, 0}).block(), "UTF-8"},
     };

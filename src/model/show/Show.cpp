@@ -1,0 +1,15 @@
+#include "model/show/Show.h"
+
+namespace selvane
+{
+
+Show::Show(ShowType type)
+    : kind(type)
+    , channelsReader(showReader)
+    , debugTree(debugTreeType)
+{
+}
+
+Show::~Show() = default;
+
+} // namespace selvane

@@ -78,7 +78,7 @@ juce::StringArray splitPath(const juce::String& path)
     them); an index too large for an int names no item. */
 int parseIndexKey(const juce::String& key)
 {
-    auto p = key.getCharPointer();
+    auto p = key.getCharPointer().findEndOfWhitespace();
     bool negative = false;
     if (*p == '-' || *p == '+')
     {
@@ -165,8 +165,9 @@ void logRefused(std::uint8_t type, const vt::io::BoundedTreeReader& reader)
 void logDroppedNumbers(const vt::io::BoundedTreeReader& reader)
 {
     if (reader.getDroppedNonFiniteNumbers() > 0)
-        LOG_WARNING("ValueTreeSynchronisation: Dropped {} properties of a received tree whose numbers are not finite",
-                    reader.getDroppedNonFiniteNumbers());
+        LOG_WARNING(
+            "ValueTreeSynchronisation: Dropped {} properties of a received tree whose numbers are not finite",
+            reader.getDroppedNonFiniteNumbers());
 }
 
 juce::ValueTree resolveTarget(const juce::String& path, const juce::ValueTree& root)

@@ -94,6 +94,7 @@ TEST(SyncPaths, PathsThatNameNothingAreReportedAndFindNothing)
     EXPECT_EQ(findSubTree("INDEXED_COLLECTION#INPUT_CHANNELS:", channels), inputsOf(channels).getChild(0));
     // A key with no leading digits reads as 0 too, as the peer writes indices.
     EXPECT_EQ(findSubTree("INDEXED_COLLECTION#INPUT_CHANNELS:x", channels), inputsOf(channels).getChild(0));
+    EXPECT_EQ(findSubTree("INDEXED_COLLECTION#INPUT_CHANNELS: 2", channels), inputsOf(channels).getChild(2));
 
     struct Case
     {

@@ -3,9 +3,9 @@
 #include "common/contracts/Contracts.h"
 #include "common/helpers/Helpers.h"
 #include "common/log/Log.h"
+#include "model/io/BoundedTreeReader.h"
 #include "model/upgrade/ApplyTree.h"
 #include "model/vocabulary/Vocabulary.h"
-#include "snapshots/file/CheckedTreeData.h"
 #include "snapshots/file/SnapshotDocument.h"
 
 #include <algorithm>
@@ -50,6 +50,23 @@ float liveValueAsFloat(const juce::var& value)
         return 0.0f;
     const auto most = static_cast<double>(std::numeric_limits<float>::max());
     return static_cast<float>(std::clamp(number, -most, most));
+}
+
+/** The tree in snapshot data, read within its bounds; an invalid tree, with `fault` set, for
+    damaged data, data with bytes after the tree, or numbers that are not finite. */
+juce::ValueTree readSnapshotData(const juce::MemoryOutputStream& data, juce::String& fault)
+{
+    vt::io::BoundedTreeReader reader(data.getData(), data.getDataSize());
+    auto tree = reader.readTree();
+    if (!tree.has_value())
+        fault = reader.getError();
+    else if (reader.getRemaining() > 0)
+        fault = juce::String(static_cast<juce::int64>(reader.getRemaining())) + " bytes follow the tree";
+    else if (reader.getDroppedNonFiniteNumbers() > 0)
+        fault = juce::String(reader.getDroppedNonFiniteNumbers()) + " numbers that are not finite";
+    else
+        return *tree;
+    return {};
 }
 
 juce::String describeNode(const juce::ValueTree& node)
@@ -203,7 +220,7 @@ bool SnapshotManager::loadXml(const juce::XmlElement& document, std::optional<do
     }
 
     juce::String fault;
-    const auto snapshot = readCheckedTree(decoded.getMemoryBlock(), fault);
+    const auto snapshot = readSnapshotData(decoded, fault);
     if (fault.isNotEmpty())
         LOG_ERROR("Snapshot data refused: {}", fault);
     if (!snapshot.isValid() || snapshot.getType() != snapshotTree::snapshot)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -202,7 +203,8 @@ TEST_F(ChannelSnapshots, EachRefusalIsLoggedAndLeavesTheLiveTreesAndListenersUnt
                      false});
     cases.push_back({"no data",
                      withData(""),
-                     {"Snapshot data refused: no data", "Invalid snapshot root element in XML."},
+                     {"Snapshot data refused: a text without its closing zero byte (at byte 0)",
+                      "Invalid snapshot root element in XML."},
                      false});
     cases.push_back({"compressed data",
                      withData(Helpers::compressToBase64(good.toXmlString())),
@@ -213,29 +215,26 @@ TEST_F(ChannelSnapshots, EachRefusalIsLoggedAndLeavesTheLiveTreesAndListenersUnt
                      {"Invalid snapshot root element in XML."},
                      false});
     {
-        // The child count of the collection claims more channels than the bytes hold.
         auto bytes = test::binaryOf(good);
         juce::MemoryOutputStream crafted;
         crafted.write(bytes.getData(), bytes.getSize());
         crafted.writeCompressedInt(0x7fffffff);
-        cases.push_back({"bytes after the tree",
-                         withData(base64Of(crafted.getMemoryBlock())),
-                         {"Invalid snapshot root element in XML."},
-                         false});
+        cases.push_back(
+            {"bytes after the tree",
+             withData(base64Of(crafted.getMemoryBlock())),
+             {"Snapshot data refused: 5 bytes follow the tree", "Invalid snapshot root element in XML."},
+             false});
     }
-    cases.push_back(
-        {"a count the bytes cannot hold",
-         withData(base64Of(juce::MemoryBlock("snapshot\0\x04\xff\xff\xff\x7f", 14))),
-         {"Snapshot data refused: a property count 2147483647 cannot fit in the 0 bytes that remain "
-          "at byte 14",
-          "Invalid snapshot root element in XML."},
-         false});
+    cases.push_back({"a count the bytes cannot hold",
+                     withData(base64Of(juce::MemoryBlock("snapshot\0\x04\xff\xff\xff\x7f", 14))),
+                     {"Snapshot data refused: a tree of 2147483647 properties in 0 bytes (at byte 14)",
+                      "Invalid snapshot root element in XML."},
+                     false});
     cases.push_back(
         {"a number that is not finite",
          edited([&](juce::ValueTree& s)
                 { s.getChild(0).getChild(0).getChild(1).setProperty(in::gain_dB, nan, nullptr); }),
-         {"Snapshot data refused: property 'gain_dB' holds a number that is not finite",
-          "Invalid snapshot root element in XML."},
+         {"Snapshot data refused: 1 numbers that are not finite", "Invalid snapshot root element in XML."},
          false});
     cases.push_back({"no name",
                      edited([](juce::ValueTree& s) { s.removeProperty("name", nullptr); }),
@@ -300,6 +299,49 @@ TEST_F(ChannelSnapshots, EachRefusalIsLoggedAndLeavesTheLiveTreesAndListenersUnt
         EXPECT_EQ(calls, expectedCalls) << c.label;
     }
     manager.removeListener(&recorder);
+}
+
+TEST_F(ChannelSnapshots, DamagedCopiesOfRealSnapshotDataAreRefusedWholeOrApplied)
+{
+    // A refused copy leaves the trees exactly as they were; the sanitizer build watches every
+    // read of the copies that are let through.
+    const auto original = test::binaryOf(manager.createSnapshotTree());
+    juce::Random random(20240601);
+    int refused = 0;
+    for (int round = 0; round < 1000; ++round)
+    {
+        juce::MemoryBlock copy(original);
+        auto* bytes = static_cast<std::uint8_t*>(copy.getData());
+        const auto size = static_cast<int>(copy.getSize());
+        switch (round % 4)
+        {
+        case 0:
+            bytes[random.nextInt(size)] = static_cast<std::uint8_t>(random.nextInt(256));
+            break;
+        case 1:
+            copy.setSize(static_cast<std::size_t>(random.nextInt(size)));
+            break;
+        case 2:
+            for (int i = 0; i < 4; ++i)
+                bytes[random.nextInt(size)] ^= static_cast<std::uint8_t>(1 << random.nextInt(8));
+            break;
+        default:
+        {
+            const std::uint8_t inserted[] = {0x84, 0xff, 0xff, 0xff, 0x7f};
+            copy.insert(inserted, sizeof(inserted), static_cast<std::size_t>(random.nextInt(size)));
+            break;
+        }
+        }
+
+        const auto before = channels.getValueTree().createCopy();
+        const auto document = test::documentWithData(juce::Base64::toBase64(copy.getData(), copy.getSize()));
+        if (!manager.loadXml(*document, std::nullopt))
+        {
+            ++refused;
+            ASSERT_TRUE(channels.getValueTree().isEquivalentTo(before)) << "round " << round;
+        }
+    }
+    EXPECT_GT(refused, 0);
 }
 
 TEST(SnapshotRecall, APathThatNoLongerResolvesIsRefused)

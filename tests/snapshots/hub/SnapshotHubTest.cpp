@@ -304,6 +304,11 @@ TEST_F(Hub, AFailedRecallIsLoggedAndChangesNothing)
           "'/CHANNELS/INDEXED_COLLECTION#OUTPUT_CHANNELS'"}},
     };
 
+    // A folder that carries a snapshot's file name is never replaced by a save.
+    auto document = hub.createSnapshotXml("input");
+    EXPECT_FALSE(hub.saveSnapshotXml("input", "Folder", *document));
+    EXPECT_TRUE(fileOf("input", "Folder.xml").isDirectory());
+
     list.setLastLoadedInputSnapshot("Earlier", nullptr);
     channels.getInputChannels()[0].getValueTree().setProperty(ids::INPUT_CHANNEL::gain_dB, 1.0, nullptr);
     const auto before = liveText();

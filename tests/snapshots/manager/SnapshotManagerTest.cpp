@@ -666,3 +666,16 @@ TEST(SnapshotRecall, AnEntryThatThrowsFailsAloneAndLaterEntriesAreStillApplied)
     EXPECT_EQ(calls, expected);
     manager.removeListener(&recorder);
 }
+
+TEST_F(SourceSnapshots, ASourceWithoutAUuidTakesItsStoredPositionAtOnce)
+{
+    // Transitions are found by uuid: without one, a glide could be replaced by another
+    // uuid-less source's and its values lost.
+    a.getValueTree().removeProperty(ids::_special::uuid, nullptr);
+    const auto document = manager.createXml();
+    a.setX(6.0f, nullptr);
+
+    ASSERT_TRUE(manager.loadXml(*document, 2.0));
+    EXPECT_EQ(read(a, src::x), 0.0);
+    EXPECT_FALSE(manager.getTransitions().hasTransition({}));
+}

@@ -1,5 +1,7 @@
 #include "model/snapshotlist/SnapshotsList.h"
 
+#include <cmath>
+
 namespace selvane::vt
 {
 
@@ -28,6 +30,15 @@ float SnapshotReader::getTransitionTime() const
 void SnapshotReader::setTransitionTime(float seconds, juce::UndoManager* undoManager)
 {
     setProperty(ids::SNAPSHOT::transitionTime_s, seconds, undoManager);
+}
+
+void SnapshotReader::setTransitionTimeExcludingListener(float seconds, juce::ValueTree::Listener* excluded)
+{
+    auto tree = getValueTree();
+    if (!tree.isValid() || !std::isfinite(seconds))
+        return;
+    tree.setPropertyExcludingListener(excluded, ids::SNAPSHOT::transitionTime_s,
+                                      ValueForm<float>::toVar(seconds), nullptr);
 }
 
 void SnapshotReader::setFromDto(const dtos::Snapshot& dto, juce::UndoManager* undoManager)

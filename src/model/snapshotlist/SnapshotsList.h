@@ -54,6 +54,9 @@ public:
     /** Seconds; 0 when missing or unreadable. */
     float getTransitionTime() const;
     void setTransitionTime(float seconds, juce::UndoManager* undoManager);
+    /** As setTransitionTime, without an undo manager and without telling `excluded`: for the
+        one who adopts a value from elsewhere and must not take it for someone else's change. */
+    void setTransitionTimeExcludingListener(float seconds, juce::ValueTree::Listener* excluded);
 
     /** Writes uuid, name and transitionTime_s. */
     void setFromDto(const dtos::Snapshot& dto, juce::UndoManager* undoManager = nullptr);

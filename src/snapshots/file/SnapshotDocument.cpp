@@ -2,7 +2,9 @@
 
 #include "common/text/Utf8.h"
 
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 namespace selvane::snapshots
 {
@@ -87,6 +89,12 @@ std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file, bool outer
         fault = "the file does not exist";
         return nullptr;
     }
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file.getFullPathName().toStdString(), error))
+    {
+        fault = "it is no regular file";
+        return nullptr;
+    }
     if (file.getSize() > maxDocumentBytes)
     {
         fault = "the file is larger than " + juce::String(maxDocumentBytes) + " bytes";
@@ -128,6 +136,25 @@ std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file, bool outer
     if (element == nullptr)
         fault = "no XML element: " + parser.getLastParseError();
     return element;
+}
+
+bool writeXmlFile(const juce::XmlElement& document, const juce::File& file,
+                  const juce::XmlElement::TextFormat& format)
+{
+    if (file == juce::File() || file.isDirectory())
+        return false;
+
+    juce::TemporaryFile temporary(file, file.getSiblingFile(".saving-" + juce::Uuid().toString() + ".tmp"));
+    {
+        juce::FileOutputStream out(temporary.getFile());
+        if (!out.openedOk())
+            return false;
+        document.writeTo(out, format);
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    return temporary.overwriteTargetFileWithTemporary();
 }
 
 } // namespace selvane::snapshots

@@ -54,8 +54,17 @@ inline constexpr int maxXmlDepth = 64;
 std::optional<juce::String> findXmlTextFault(const juce::String& text, int maxDepth = maxXmlDepth);
 
 /** The file's outermost element (with its children unless `outerElementOnly`), or null with
-    `fault` set when the file cannot be read, is refused (see above) or holds no XML. */
+    `fault` set when the file cannot be read, is no regular file (a folder, a device or a pipe,
+    also behind a link: reading those could block or never end), is refused (see above) or
+    holds no XML. */
 std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file, bool outerElementOnly,
                                               juce::String& fault);
+
+/** Writes the document to a hidden temporary file beside `file` and then moves it over `file`,
+    so that the file is either the old one or the whole new one, never half written. The
+    temporary name is not "*.xml", so a folder scan never lists it. False, with the old file as
+    it was, when anything fails (also when `file` is a folder). */
+bool writeXmlFile(const juce::XmlElement& document, const juce::File& file,
+                  const juce::XmlElement::TextFormat& format = {});
 
 } // namespace selvane::snapshots

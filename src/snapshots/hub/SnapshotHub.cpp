@@ -151,19 +151,7 @@ bool SnapshotHub::saveSnapshotXml(const juce::String& section, const juce::Strin
                         file.getFullPathName(), fault);
     }
 
-    // Written beside the target and then moved over it, so that a reader never sees half a
-    // file; the temporary name is hidden and not "*.xml", so the folder scan never lists it.
-    juce::TemporaryFile temporary(file, file.getSiblingFile(".saving-" + juce::Uuid().toString() + ".tmp"));
-    {
-        juce::FileOutputStream out(temporary.getFile());
-        if (!out.openedOk())
-            return false;
-        document.writeTo(out);
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
+    return snapshots::writeXmlFile(document, file);
 }
 
 bool SnapshotHub::deleteSnapshotFile(const juce::String& section, const juce::String& name)

@@ -192,11 +192,30 @@ std::unique_ptr<juce::XmlElement> SnapshotManager::createXml() const
 
 bool SnapshotManager::loadXml(const juce::XmlElement& document, std::optional<double> transitionTime)
 {
+    juce::StringArray faults;
+    const auto snapshot = decodeXml(document, faults);
+    for (const auto& fault : faults)
+        LOG_ERROR("{}", fault);
+    if (!snapshot.isValid())
+        return false;
+
+    auto seconds = transitionTime.has_value() ? *transitionTime
+                                              : document.getDoubleAttribute(document::transitionTime_s, 0.0);
+    if (!std::isfinite(seconds))
+    {
+        LOG_ERROR("Snapshot transition time {} is not a finite number; taken as 0 s", seconds);
+        seconds = 0.0;
+    }
+    return applySnapshot(snapshot, seconds);
+}
+
+juce::ValueTree SnapshotManager::decodeXml(const juce::XmlElement& document, juce::StringArray& faults) const
+{
     // Tag names are compared exactly: JUCE's own tag tests ignore case.
     if (document.getTagName() != document::rootTag)
     {
-        LOG_ERROR("Invalid snapshot XML root.");
-        return false;
+        faults.add("Invalid snapshot XML root.");
+        return {};
     }
 
     const juce::XmlElement* data = nullptr;
@@ -208,35 +227,41 @@ bool SnapshotManager::loadXml(const juce::XmlElement& document, std::optional<do
         }
     if (data == nullptr)
     {
-        LOG_ERROR("No <data> element in snapshot XML.");
-        return false;
+        faults.add("No <data> element in snapshot XML.");
+        return {};
     }
 
     juce::MemoryOutputStream decoded;
     if (!juce::Base64::convertFromBase64(decoded, data->getAllSubText().trim()))
     {
-        LOG_ERROR("Failed to decode base64 snapshot data in XML.");
-        return false;
+        faults.add("Failed to decode base64 snapshot data in XML.");
+        return {};
     }
 
     juce::String fault;
     const auto snapshot = readSnapshotData(decoded, fault);
     if (fault.isNotEmpty())
-        LOG_ERROR("Snapshot data refused: {}", fault);
+        faults.add("Snapshot data refused: " + fault);
     if (!snapshot.isValid() || snapshot.getType() != snapshotTree::snapshot)
     {
-        LOG_ERROR("Invalid snapshot root element in XML.");
-        return false;
+        faults.add("Invalid snapshot root element in XML.");
+        return {};
     }
+    return snapshot;
+}
 
-    auto seconds = transitionTime.has_value() ? *transitionTime
-                                              : document.getDoubleAttribute(document::transitionTime_s, 0.0);
-    if (!std::isfinite(seconds))
-    {
-        LOG_ERROR("Snapshot transition time {} is not a finite number; taken as 0 s", seconds);
-        seconds = 0.0;
-    }
-    return applySnapshot(snapshot, seconds);
+std::optional<juce::String> SnapshotManager::checkSnapshot(const juce::ValueTree& snapshot) const
+{
+    if (!snapshot.hasProperty(snapshotTree::name))
+        return juce::String("Snapshot is missing 'name' property.");
+    return findSnapshotFault(snapshot);
+}
+
+bool SnapshotManager::applySnapshotTree(juce::ValueTree snapshot, double transitionTime)
+{
+    if (!std::isfinite(transitionTime))
+        transitionTime = 0.0;
+    return applySnapshot(std::move(snapshot), transitionTime);
 }
 
 bool SnapshotManager::applySnapshot(juce::ValueTree snapshot, double transitionTime)

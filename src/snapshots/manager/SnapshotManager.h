@@ -80,6 +80,21 @@ public:
         Without a transition time the document's "transitionTime_s" is used (0 when absent). */
     bool loadXml(const juce::XmlElement& document, std::optional<double> transitionTime);
 
+    // The steps of loadXml one by one, for an owner that must know a document is sound before
+    // it changes anything else (the show file: its SHOW properties and session snapshot).
+
+    /** The snapshot tree a document carries, or an invalid tree with the reasons (the lines
+        loadXml logs) in `faults`. Checks the document, its data and the tree's root; logs
+        nothing and applies nothing. */
+    juce::ValueTree decodeXml(const juce::XmlElement& document, juce::StringArray& faults) const;
+    /** Empty when applySnapshotTree would lay the decoded snapshot onto the live trees as they
+        are now, else why not (entry count, paths, types and each entry's own check). Logs
+        nothing. */
+    std::optional<juce::String> checkSnapshot(const juce::ValueTree& snapshot) const;
+    /** Checks and applies a decoded snapshot as loadXml does; true when every entry was
+        applied. */
+    bool applySnapshotTree(juce::ValueTree snapshot, double transitionTime);
+
     void addListener(Listener* listener);
     void removeListener(Listener* listener);
 

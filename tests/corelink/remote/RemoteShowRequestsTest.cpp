@@ -195,7 +195,7 @@ TEST_F(RemoteShowRequests, FaultyAnswersAreIgnoredAndEachCallbackRunsOnce)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(static_cast<int>(c.mode));
-        link.core().setAnswerMode(c.mode, 300);
+        link.core().setAnswerMode(c.mode, 1000);
         const auto answersBefore = link.core().getAnswers().size();
 
         TextOutcome loaded;

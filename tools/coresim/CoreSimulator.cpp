@@ -1,6 +1,7 @@
 #include "coresim/CoreSimulator.h"
 
 #include "coresim/RequestHandler.h"
+#include "coresim/ShowStoreMirror.h"
 #include "coresim/SimulatedMetering.h"
 #include "coresim/TreeSyncHandler.h"
 
@@ -117,7 +118,10 @@ CoreSimulator::CoreSimulator(const Settings& settings_)
     if (settings.answerRequests)
         setHandler(toUint(MessageGroup::request), requestHandler.get());
     if (settings.synchroniseTrees)
+    {
         treeSync = std::make_unique<TreeSyncHandler>(*this);
+        storeMirror = std::make_unique<ShowStoreMirror>(requestHandler->getStore(), *treeSync);
+    }
     server.addListener(this);
     handshakeManager.addListener(this);
     server.setHandshakeBehaviour(settings.handshake);

@@ -49,6 +49,7 @@ enum class FaultAfterHandshake
 
 class CoreSimulator;
 class RequestHandler;
+class ShowStoreMirror;
 class SimulatedMetering;
 class TreeSyncHandler;
 
@@ -145,7 +146,8 @@ public:
         /** Answer show, snapshot and OSC requests (the RequestHandler serves group 2). */
         bool answerRequests = true;
         /** Hold the Core's synchronised trees and keep clients in step with them (the
-            TreeSyncHandler serves group 1 and sends full copies after each handshake). Off by
+            TreeSyncHandler serves group 1 and sends full copies after each handshake; the trees
+            follow the request handler's store of shows, see ShowStoreMirror). Off by
             default so that tests of the link alone see only their own traffic; the program
             turns it on. */
         bool synchroniseTrees = false;
@@ -233,6 +235,7 @@ private:
     std::unique_ptr<RequestHandler> requestHandler;
     std::unique_ptr<SimulatedMetering> metering;
     std::unique_ptr<TreeSyncHandler> treeSync;
+    std::unique_ptr<ShowStoreMirror> storeMirror; // the store's state in treeSync's trees
     std::optional<juce::String> oscStatus;
     std::unique_ptr<ServiceDiscovery::ServiceAnnouncer> announcer;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);

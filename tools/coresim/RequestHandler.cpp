@@ -99,7 +99,8 @@ void RequestHandler::messageReceived(SimulatedClient& client, std::uint32_t grou
     }
 
     const auto id = received.id();
-    const auto json = answer(client.getIndex(), received.name(), received.payload());
+    const auto json =
+        answerText ? *answerText : answer(client.getIndex(), received.name(), received.payload());
     LOG_DEBUG("Core simulator: request {} \"{}\" {} from {}", id, received.name(), received.payload(),
               client.getPeerName());
 

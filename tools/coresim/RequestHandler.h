@@ -5,7 +5,7 @@
 // createAndStore, delete) act on the simulator's ShowStore; the OSC requests keep each client's
 // subscriptions. Every request with an id is answered with its id and a JSON object whose
 // "status" is "success" or "error" (with a "message"), unless a fault switch says otherwise:
-// late, twice, with a foreign id, or not at all.
+// late, twice, with a foreign id, or not at all; or with a text of the test's own.
 
 #include "coresim/CoreSimulator.h"
 #include "coresim/ShowStore.h"
@@ -14,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace selvane::coresim
@@ -61,6 +62,10 @@ public:
     void setAnswerMode(AnswerMode mode, int lateByMs = 500);
     AnswerMode getAnswerMode() const { return mode; }
 
+    /** Answers every request with an id with this text (any text, JSON or not) instead of acting
+        on it; nothing returns to normal answers. */
+    void setAnswerText(std::optional<juce::String> text) { answerText = std::move(text); }
+
     const std::vector<ReceivedRequest>& getRequests() const { return requests; }
     const std::vector<SentAnswer>& getAnswers() const { return answers; }
 
@@ -85,6 +90,7 @@ private:
     ShowStore store;
     AnswerMode mode = AnswerMode::normal;
     int lateByMs = 500;
+    std::optional<juce::String> answerText;
     std::vector<ReceivedRequest> requests;
     std::vector<SentAnswer> answers;
     std::map<int, juce::StringArray> subscriptions;

@@ -1,5 +1,7 @@
 #include "coresim/ShowStore.h"
 
+#include "coresim/TreeSyncTrees.h"
+
 namespace selvane::coresim
 {
 
@@ -21,7 +23,7 @@ ShowStore::ShowStore()
                                                                   {"venue", {"Default"}},
                                                                   {"immersive", {"Opening"}}};
     const std::map<juce::String, juce::StringArray> rehearsalSnapshots{{"immersive", {"Scene 1", "Scene 2"}}};
-    load(addShow("Demo Show", makeShowArchive("Demo Show", demoSnapshots)));
+    load(addShow(simulatedShowName, makeShowArchive(simulatedShowName, demoSnapshots)));
     addShow("Rehearsal", makeShowArchive("Rehearsal", rehearsalSnapshots));
 }
 

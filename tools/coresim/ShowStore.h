@@ -37,7 +37,8 @@ struct LoadedSnapshot
 class ShowStore
 {
 public:
-    /** Two shows, "Demo Show" (loaded) and "Rehearsal", with a few snapshots each. */
+    /** Two shows, "Demo Show" (loaded, `simulatedShowName`) and "Rehearsal", with a few snapshots
+        each. */
     ShowStore();
 
     const std::vector<StoredShow>& getShows() const { return shows; }

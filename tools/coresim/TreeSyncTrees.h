@@ -16,8 +16,9 @@ using SimulatedTrees = std::vector<std::pair<std::uint8_t, juce::ValueTree>>;
 
 /** The name the simulated Core gives itself in its MAIN_CONFIG tree. */
 inline const juce::String simulatedInstanceName{"Core simulator"};
-/** The name of the show the simulated Core has loaded (SHOW "name"). */
-inline const juce::String simulatedShowName{"Simulated show"};
+/** The name of the show the simulated Core has loaded (SHOW "name"): the first show of its
+    store. */
+inline const juce::String simulatedShowName{"Demo Show"};
 
 /** Every synchronised tree with the defaults of a new show (128 inputs and outputs); MAIN_CONFIG
     names the simulated Core and CORE_SHOW_MANAGER_INFO reports a show loaded. */

@@ -2,10 +2,12 @@
 
 #include "coresim/RequestHandler.h"
 #include "coresim/SimulatedMetering.h"
+#include "coresim/TreeSyncHandler.h"
 
 #include "corelink/discovery/ServiceAnnouncer.h"
 
 #include "common/log/Log.h"
+#include "corelink/sync/SyncTreeIds.h"
 
 #include <juce_events/juce_events.h>
 
@@ -114,6 +116,8 @@ CoreSimulator::CoreSimulator(const Settings& settings_)
 {
     if (settings.answerRequests)
         setHandler(toUint(MessageGroup::request), requestHandler.get());
+    if (settings.synchroniseTrees)
+        treeSync = std::make_unique<TreeSyncHandler>(*this);
     server.addListener(this);
     handshakeManager.addListener(this);
     server.setHandshakeBehaviour(settings.handshake);
@@ -333,6 +337,9 @@ void CoreSimulator::applyFaultAfterHandshake(SimulatedClient& client)
         break;
     case FaultAfterHandshake::close:
         client.close();
+        break;
+    case FaultAfterHandshake::craftedTreeCount:
+        client.sendMessage(toUint(MessageGroup::treeSync), craftedTreeCountChange(syncTreeIds::channels));
         break;
     }
 }

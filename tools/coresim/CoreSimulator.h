@@ -44,11 +44,13 @@ enum class FaultAfterHandshake
     badMagic,                ///< a header with a wrong magic
     truncatedFrameThenClose, ///< half a frame, then the link is closed
     close,                   ///< the link is closed
+    craftedTreeCount,        ///< a full copy of CHANNELS whose tree claims 0x7FFFFFFF children
 };
 
 class CoreSimulator;
 class RequestHandler;
 class SimulatedMetering;
+class TreeSyncHandler;
 
 /** The simulator's record of one client link, kept after the link has ended. */
 class SimulatedClient
@@ -142,6 +144,11 @@ public:
         bool recordTraffic = true;
         /** Answer show, snapshot and OSC requests (the RequestHandler serves group 2). */
         bool answerRequests = true;
+        /** Hold the Core's synchronised trees and keep clients in step with them (the
+            TreeSyncHandler serves group 1 and sends full copies after each handshake). Off by
+            default so that tests of the link alone see only their own traffic; the program
+            turns it on. */
+        bool synchroniseTrees = false;
         /** Announced from `start` to `stop` when enabled. */
         Announcement announcement;
     };
@@ -180,6 +187,8 @@ public:
     RequestHandler& getRequestHandler() { return *requestHandler; }
     /** The Core's meter stream. */
     SimulatedMetering& getMetering() { return *metering; }
+    /** The Core's synchronised trees; null when the settings leave them out. */
+    TreeSyncHandler* getTreeSync() { return treeSync.get(); }
 
     /** Sends the OSC status text (group 6) to every client past the handshake, and to each client
         that completes it later; returns how many got it now. */
@@ -223,6 +232,7 @@ private:
     std::map<std::uint32_t, MessageGroupHandler*> handlers;
     std::unique_ptr<RequestHandler> requestHandler;
     std::unique_ptr<SimulatedMetering> metering;
+    std::unique_ptr<TreeSyncHandler> treeSync;
     std::optional<juce::String> oscStatus;
     std::unique_ptr<ServiceDiscovery::ServiceAnnouncer> announcer;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);

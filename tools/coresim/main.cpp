@@ -41,7 +41,7 @@ const char* const usage =
     "  --handshake MODE         auto | accept | refuse | short | none (default auto)\n"
     "  --core-version MAJOR.MINOR  the protocol version the simulator speaks (default 3.0)\n"
     "  --fault FAULT            after an accepted handshake: none | oversize | bad-magic |\n"
-    "                           truncate | close (default none)\n"
+    "                           truncate | close | tree-count (default none)\n"
     "  --once                   exit when the first client has disconnected\n"
     "  --log FILE               log file (default: a new file in the temporary folder)\n"
     "  --no-announce            do not announce the simulator over DNS-SD (\"_selvane._tcp\")\n"
@@ -80,6 +80,7 @@ std::optional<Options> parseArguments(int argc, char** argv)
 {
     Options options;
     options.settings.recordTraffic = false;
+    options.settings.synchroniseTrees = true;
     options.settings.announcement.enabled = true;
     for (int i = 1; i < argc; ++i)
     {
@@ -148,6 +149,8 @@ std::optional<Options> parseArguments(int argc, char** argv)
                 fault = FaultAfterHandshake::truncatedFrameThenClose;
             else if (value == "close")
                 fault = FaultAfterHandshake::close;
+            else if (value == "tree-count")
+                fault = FaultAfterHandshake::craftedTreeCount;
             else
                 return std::nullopt;
         }

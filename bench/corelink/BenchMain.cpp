@@ -1,0 +1,27 @@
+// The corelink benchmarks run on the JUCE message thread, as the Core link does: this thread
+// initialises JUCE and runs every benchmark. Benchmarks pump the message loop themselves.
+
+#include "common/log/LoggerSingleton.h"
+
+#include <juce_events/juce_events.h>
+
+#include <benchmark/benchmark.h>
+
+#include <csignal>
+#include <string>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    static const std::string logPath = "/tmp/selvane-bench-corelink-" + std::to_string(getpid()) + ".log";
+    selvane::log::setLogFilePath(logPath.c_str());
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

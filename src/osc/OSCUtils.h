@@ -42,7 +42,7 @@ std::string addressText(const juce::OSCMessage& message);
 
 /** The most actions one timer tick applies from one queue. A flood of packets thus holds the
     message thread for a bounded time per tick; the rest waits for the next tick. */
-inline constexpr std::size_t maxActionsPerTick = 2048;
+inline constexpr std::size_t maxActionsPerTick = 4096;
 
 /** The capacity of the action queues: when the message thread falls that far behind, the
     oldest actions are dropped (see LockedQueue), so a flood costs bounded memory. */

@@ -46,12 +46,12 @@ void feed(MessageForwarder& forwarder, std::initializer_list<const char*> addres
 
 TEST(MessageForwarder, CopiesNothingWhileNobodyListens)
 {
+    Recorder recorder; // listeners outlive the forwarder or leave it first
     MessageForwarder forwarder("m1");
     feed(forwarder, {"/a"});
     EXPECT_FALSE(forwarder.isForwarding());
     EXPECT_FALSE(forwarder.isTimerRunning());
 
-    Recorder recorder;
     forwarder.addListener(&recorder);
     EXPECT_TRUE(forwarder.isForwarding());
     EXPECT_TRUE(forwarder.isTimerRunning());
@@ -63,8 +63,8 @@ TEST(MessageForwarder, CopiesNothingWhileNobodyListens)
 
 TEST(MessageForwarder, DeliversInArrivalOrderToListenersInTheOrderAdded)
 {
-    MessageForwarder forwarder("mod");
     Recorder first, second;
+    MessageForwarder forwarder("mod");
     std::vector<std::string> calls;
     first.duringCall = [&] { calls.push_back("first"); };
     second.duringCall = [&] { calls.push_back("second"); };
@@ -82,8 +82,8 @@ TEST(MessageForwarder, DeliversInArrivalOrderToListenersInTheOrderAdded)
 
 TEST(MessageForwarder, TheLastListenerGoneDropsTheQueueAndStopsUntilAddedAgain)
 {
-    MessageForwarder forwarder("m");
     Recorder recorder;
+    MessageForwarder forwarder("m");
     forwarder.addListener(&recorder);
     feed(forwarder, {"/queued"});
     forwarder.removeListener(&recorder);
@@ -104,8 +104,8 @@ TEST(MessageForwarder, TheLastListenerGoneDropsTheQueueAndStopsUntilAddedAgain)
 
 TEST(MessageForwarder, ListenersMayDetachThemselvesOrOthersFromInsideTheCall)
 {
+    Recorder leaver, other, victim, late;
     MessageForwarder forwarder("m");
-    Recorder leaver, other, victim;
     forwarder.addListener(&leaver);
     forwarder.addListener(&other);
     forwarder.addListener(&victim);
@@ -124,7 +124,6 @@ TEST(MessageForwarder, ListenersMayDetachThemselvesOrOthersFromInsideTheCall)
 
     // A listener that attaches another from inside the call: the new one is called from the
     // next message on.
-    Recorder late;
     other.duringCall = [&] { forwarder.addListener(&late); };
     feed(forwarder, {"/4", "/5"});
     forwarder.timerCallback();
@@ -164,8 +163,8 @@ TEST(MessageForwarder, DestructionTellsTheListenersStillAttached)
 
 TEST(MessageForwarder, AFloodBetweenTwoTicksKeepsTheNewestMessages)
 {
-    MessageForwarder forwarder("m");
     Recorder recorder;
+    MessageForwarder forwarder("m");
     forwarder.addListener(&recorder);
     const auto total = MessageForwarder::queueCapacity + 100;
     for (std::size_t n = 0; n < total; ++n)
@@ -181,8 +180,8 @@ TEST(MessageForwarder, AFloodBetweenTwoTicksKeepsTheNewestMessages)
 
 TEST(MessageForwarder, ItsOwnTimerDeliversEveryFiftyMilliseconds)
 {
-    MessageForwarder forwarder("m");
     Recorder recorder;
+    MessageForwarder forwarder("m");
     forwarder.addListener(&recorder);
     feed(forwarder, {"/timed"});
     EXPECT_TRUE(pumpUntil([&] { return recorder.lines.size() == 1; }));

@@ -287,14 +287,18 @@ TEST(TranslationOptions, UnreadableTextGivesTheDefaults)
     EXPECT_TRUE(none(R"({"channel": 99999999999999999999999, "band": 2})"));
     EXPECT_TRUE(none(R"({"channel": -99999999999999999999999, "band": 2})"));
 
-    // Long digit runs inside texts, fractions and exponents are no integers and do no harm.
+    EXPECT_TRUE(none(R"({"min": 1e-99999999999999999999, "band": 2})")) << "beyond JUCE's int exponent";
+    EXPECT_TRUE(none(R"({"min": 1E+1234567, "band": 2})"));
+
+    // Long digit runs inside texts and fractions do no harm; exponents of up to six digits are read.
     const auto options = osc::TranslationOptions::parse(
-        R"({"property": "99999999999999999999999", "min": 0.12345678901234567890123, "max": 1e-99999999999999999999, "band": 2})");
+        R"({"property": "99999999999999999999999", "min": 0.12345678901234567890123, "max": 25e-999999, "band": 2})");
     EXPECT_EQ(options.band, 2);
     EXPECT_EQ(options.property, juce::String("99999999999999999999999"));
     ASSERT_TRUE(options.min);
     EXPECT_FLOAT_EQ(*options.min, 0.12345679f);
     EXPECT_EQ(options.max, 0.0f);
+    EXPECT_EQ(osc::TranslationOptions::parse(R"({"max": -1.5e1})").max, -15.0f);
 }
 
 TEST(Translator, PushesWhatItsFunctionYieldsAndNeverConsumes)

@@ -11,26 +11,35 @@ namespace
 {
 /** An options object is flat; anything nested deeper is no options text. */
 constexpr int maxNesting = 8;
-/** JUCE's parser reads the digits before a fraction or exponent into a 64-bit integer
-    without an overflow check; longer runs are refused before it sees them. */
+/** JUCE's parser reads the digits before a fraction or exponent into a 64-bit integer, and
+    an exponent into an int, without overflow checks; longer runs are refused before it sees
+    them. */
 constexpr int maxIntegerDigits = 18;
+constexpr int maxExponentDigits = 6;
 
 bool isDigit(juce::juce_wchar c)
 {
     return c >= '0' && c <= '9';
 }
 
-/** True when JUCE's parser may be given the text: nesting and integer parts within bounds.
-    Strings are skipped; the parser itself rejects whatever else is malformed. */
+/** True when JUCE's parser may be given the text: nesting, integer parts and exponents within
+    bounds. Strings are skipped; the parser itself rejects whatever else is malformed. */
 bool isSafeToParse(const juce::String& text)
 {
+    enum class Run
+    {
+        integer,
+        fraction,
+        exponent
+    };
+
     int depth = 0;
     juce::juce_wchar quote = 0;
     bool escaped = false;
     juce::juce_wchar previous = 0; // last character outside strings, blanks skipped
     juce::juce_wchar beforeSign = 0;
     int digitRun = 0;
-    bool integerPart = false;
+    auto run = Run::integer;
 
     for (auto p = text.getCharPointer(); !p.isEmpty();)
     {
@@ -49,15 +58,19 @@ bool isSafeToParse(const juce::String& text)
         {
             if (digitRun == 0)
             {
-                // A run right after ".", an exponent mark or an exponent's sign is no integer part.
-                const auto mark = (previous == '-' || previous == '+') ? beforeSign : previous;
-                integerPart = !(previous == '.' || previous == 'e' || previous == 'E' ||
-                                ((previous == '-' || previous == '+') && (mark == 'e' || mark == 'E')));
+                const bool signed_ = previous == '-' || previous == '+';
+                const auto mark = signed_ ? beforeSign : previous;
+                if (mark == 'e' || mark == 'E')
+                    run = Run::exponent;
+                else if (previous == '.')
+                    run = Run::fraction;
+                else
+                    run = Run::integer;
             }
-            if (integerPart && ++digitRun > maxIntegerDigits)
+            ++digitRun;
+            if ((run == Run::integer && digitRun > maxIntegerDigits) ||
+                (run == Run::exponent && digitRun > maxExponentDigits))
                 return false;
-            if (!integerPart)
-                ++digitRun;
             previous = c;
             continue;
         }

@@ -5,8 +5,10 @@ namespace selvane::test
 
 TempFolder::TempFolder()
 {
+    // A uuid, not the first free name: test programs run side by side, and two of them could
+    // take the same free name and delete each other's files.
     folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                 .getNonexistentChildFile("selvane-test-", "", false);
+                 .getChildFile("selvane-test-" + juce::Uuid().toString());
     folder.createDirectory();
 }
 

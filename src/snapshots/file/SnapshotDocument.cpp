@@ -1,0 +1,133 @@
+#include "snapshots/file/SnapshotDocument.h"
+
+#include "common/text/Utf8.h"
+
+#include <string_view>
+
+namespace selvane::snapshots
+{
+
+namespace
+{
+
+constexpr std::string_view byteOrderMark{"\xEF\xBB\xBF"};
+
+/** Moves `i` past the next `end`; false when there is none. */
+bool skipPast(std::string_view text, std::size_t& i, std::string_view end)
+{
+    const auto found = text.find(end, i);
+    if (found == std::string_view::npos)
+        return false;
+    i = found + end.size();
+    return true;
+}
+
+} // namespace
+
+std::optional<juce::String> findXmlTextFault(const juce::String& xmlText, int maxDepth)
+{
+    // JUCE parses elements (and frees them) recursively, one level per nested element: count
+    // the levels the way it opens and closes them, without building anything.
+    const std::string_view text(xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+    int depth = 0;
+    std::size_t i = 0;
+    while ((i = text.find('<', i)) != std::string_view::npos)
+    {
+        const auto rest = text.substr(i);
+        bool closed = true;
+        if (rest.starts_with("<?"))
+            closed = skipPast(text, i, "?>");
+        else if (rest.starts_with("<!--"))
+            closed = skipPast(text, i, "-->");
+        else if (rest.starts_with("<![CDATA["))
+            closed = skipPast(text, i, "]]>");
+        else if (rest.starts_with("<!"))
+            return juce::String("a document type declaration is not accepted");
+        else if (rest.starts_with("</"))
+        {
+            depth = juce::jmax(0, depth - 1);
+            closed = skipPast(text, i, ">");
+        }
+        else
+        {
+            // An opening tag: find its end outside quoted attribute values.
+            char quote = 0;
+            std::size_t j = i + 1;
+            for (; j < text.size(); ++j)
+            {
+                const char c = text[j];
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>')
+                    break;
+            }
+            if (j >= text.size())
+                break; // unterminated: the parser stops there
+            if (text[j - 1] != '/' && ++depth > maxDepth)
+                return "elements nest deeper than " + juce::String(maxDepth) + " levels";
+            i = j + 1;
+        }
+        if (!closed)
+            break;
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file, bool outerElementOnly,
+                                              juce::String& fault)
+{
+    fault.clear();
+    if (!file.existsAsFile())
+    {
+        fault = "the file does not exist";
+        return nullptr;
+    }
+    if (file.getSize() > maxDocumentBytes)
+    {
+        fault = "the file is larger than " + juce::String(maxDocumentBytes) + " bytes";
+        return nullptr;
+    }
+
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes))
+    {
+        fault = "the file cannot be read";
+        return nullptr;
+    }
+    // The size may have changed since it was looked at.
+    if (static_cast<juce::int64>(bytes.getSize()) > maxDocumentBytes)
+    {
+        fault = "the file is larger than " + juce::String(maxDocumentBytes) + " bytes";
+        return nullptr;
+    }
+
+    auto view = std::string_view(static_cast<const char*>(bytes.getData()), bytes.getSize());
+    if (view.starts_with(byteOrderMark))
+        view.remove_prefix(byteOrderMark.size());
+    const auto text = stringFromUtf8(view.data(), view.size());
+    if (!text.has_value())
+    {
+        fault = "the file is not UTF-8 text";
+        return nullptr;
+    }
+    if (auto found = findXmlTextFault(*text))
+    {
+        fault = *found;
+        return nullptr;
+    }
+
+    // Parsed from the text, not the file: without an input source JUCE resolves no external
+    // entities.
+    juce::XmlDocument parser(*text);
+    auto element = parser.getDocumentElement(outerElementOnly);
+    if (element == nullptr)
+        fault = "no XML element: " + parser.getLastParseError();
+    return element;
+}
+
+} // namespace selvane::snapshots

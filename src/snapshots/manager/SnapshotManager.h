@@ -1,0 +1,103 @@
+#pragma once
+
+// Captures a fixed, named set of subtrees of the show into a snapshot (a tree, and the snapshot
+// document that carries it; snapshots/file/SnapshotDocument.h) and lays such a snapshot back
+// onto the live trees with applyTree. On recall a source's x, y, z and size glide over the
+// transition time; every other property changes at once.
+//
+// A recall first checks the whole snapshot (document, data, entry count, paths and types, and
+// each entry's own check) and applies nothing when any of it fails; the failure is logged as an
+// ERROR. Message thread only.
+
+#include "common/paths/ValueTreePath.h"
+#include "model/vt/Reader.h"
+#include "snapshots/transitions/ValueTreeTransitionManager.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace selvane
+{
+
+class SnapshotManager
+{
+public:
+    /** An owner's own test of a stored subtree against the live one it would be laid onto:
+        empty to accept, else why it is refused. */
+    using EntryCheck = std::function<std::optional<juce::String>(const juce::ValueTree& live,
+                                                                 const juce::ValueTree& stored)>;
+
+    /** One captured subtree. */
+    struct Entry
+    {
+        std::shared_ptr<vt::ReaderBase> root;    ///< shares the tree of the reader given to addEntry
+        vt::ValueTreePath path;                  ///< from the root to the captured node
+        std::vector<vt::ValueTreePath> excluded; ///< relative to the captured node
+        EntryCheck check;                        ///< may be empty
+    };
+
+    /** Told of every recall; called in the order of registration. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void entryApplied(const vt::ReaderBase& root, const juce::String& path, juce::ValueTree data,
+                                  bool ok) = 0;
+        virtual void snapshotApplied(const juce::String& name, juce::ValueTree snapshot, bool ok) = 0;
+    };
+
+    /** The name must be a valid file name (a contract check); it is written into every
+        snapshot. */
+    explicit SnapshotManager(const juce::String& name);
+    /** Test seam: the transitions run on `clock`. */
+    SnapshotManager(const juce::String& name, ValueTreeTransitionManager::Clock clock);
+
+    SnapshotManager(const SnapshotManager&) = delete;
+    SnapshotManager& operator=(const SnapshotManager&) = delete;
+
+    const juce::String& getName() const { return name; }
+
+    /** Appends an entry over the reader's tree. The path and the exclusions are path texts
+        (malformed text is a contract failure); `check` is asked on every recall. */
+    void addEntry(const vt::ReaderBase& root, const juce::String& path,
+                  const juce::StringArray& excluded = {}, EntryCheck check = {});
+    /** The same as addEntry. */
+    void addReaderEntry(const vt::ReaderBase& root, const juce::String& path,
+                        const juce::StringArray& excluded = {});
+
+    const std::vector<Entry>& getEntries() const { return entries; }
+
+    /** The snapshot tree of the live trees; entries whose path does not resolve are left out. */
+    juce::ValueTree createSnapshotTree() const;
+    /** The snapshot document of the live trees. */
+    std::unique_ptr<juce::XmlElement> createXml() const;
+
+    /** Checks, decodes and applies a snapshot document; true when every entry was applied.
+        Without a transition time the document's "transitionTime_s" is used (0 when absent). */
+    bool loadXml(const juce::XmlElement& document, std::optional<double> transitionTime);
+
+    void addListener(Listener* listener);
+    void removeListener(Listener* listener);
+
+    /** The transitions of recalled sources. */
+    ValueTreeTransitionManager& getTransitions() { return transitions; }
+
+private:
+    bool applySnapshot(juce::ValueTree snapshot, double transitionTime);
+    std::optional<juce::String> findSnapshotFault(const juce::ValueTree& snapshot) const;
+    bool applyRecalledSource(const juce::ValueTree& source, juce::ValueTree& target, double transitionTime);
+    void notifyEntryApplied(const Entry& entry, juce::ValueTree data, bool ok);
+    void notifySnapshotApplied(const juce::String& snapshotName, juce::ValueTree snapshot, bool ok);
+    bool refuse(const juce::String& message, const juce::String& snapshotName, juce::ValueTree snapshot);
+
+    juce::String name;
+    std::vector<Entry> entries;
+    ValueTreeTransitionManager transitions;
+    std::vector<Listener*> listeners;
+};
+
+} // namespace selvane

@@ -74,10 +74,18 @@ std::string addressText(const juce::OSCMessage& message)
     return message.getAddressPattern().toString().toStdString();
 }
 
-void drainActions(LockedQueue<Action>& queue, ActionProcessor& processor)
+std::size_t drainActions(LockedQueue<Action>& queue, ActionProcessor& processor, std::size_t maxActions)
 {
-    while (auto action = queue.tryPop())
+    std::size_t applied = 0;
+    while (applied < maxActions)
+    {
+        auto action = queue.tryPop();
+        if (!action)
+            break;
         processor.process(*action);
+        ++applied;
+    }
+    return applied;
 }
 
 } // namespace selvane::osc

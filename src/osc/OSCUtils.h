@@ -9,6 +9,7 @@
 
 #include <juce_osc/juce_osc.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,8 +40,18 @@ std::optional<int> truncateToInt(float value);
 /** The message's address pattern as UTF-8 text. */
 std::string addressText(const juce::OSCMessage& message);
 
-/** Hands every queued action to the processor, one take at a time, until the queue is
-    empty; actions pushed meanwhile are applied too. Message thread only. */
-void drainActions(LockedQueue<Action>& queue, ActionProcessor& processor);
+/** The most actions one timer tick applies from one queue. A flood of packets thus holds the
+    message thread for a bounded time per tick; the rest waits for the next tick. */
+inline constexpr std::size_t maxActionsPerTick = 4096;
+
+/** The capacity of the action queues: when the message thread falls that far behind, the
+    oldest actions are dropped (see LockedQueue), so a flood costs bounded memory. */
+inline constexpr std::size_t actionQueueCapacity = 65536;
+
+/** Hands queued actions to the processor, one take at a time, until the queue is empty or
+    `maxActions` have been applied; actions pushed meanwhile are applied too. Returns how many
+    were applied. Message thread only. */
+std::size_t drainActions(LockedQueue<Action>& queue, ActionProcessor& processor,
+                         std::size_t maxActions = maxActionsPerTick);
 
 } // namespace selvane::osc

@@ -156,3 +156,41 @@ TEST(DrainActions, AppliesActionsPushedWhileDraining)
     drainActions(queue, processor);
     EXPECT_EQ(processor.seen, (std::vector<int>{1, 2, 3}));
 }
+
+TEST(LockedQueue, AFullQueueDropsItsOldestElement)
+{
+    LockedQueue<int> queue(3);
+    EXPECT_TRUE(queue.push(1));
+    EXPECT_TRUE(queue.push(2));
+    EXPECT_TRUE(queue.push(3));
+    EXPECT_FALSE(queue.push(4));
+    EXPECT_EQ(queue.size(), 3u);
+    EXPECT_EQ(queue.getDroppedCount(), 1u);
+    EXPECT_EQ(queue.tryPop(), 2);
+    EXPECT_EQ(queue.tryPop(), 3);
+    EXPECT_EQ(queue.tryPop(), 4);
+}
+
+TEST(DrainActions, OneCallAppliesAtMostTheBoundAndLeavesTheRestQueued)
+{
+    struct Counter : ActionProcessor
+    {
+        void process(const Action& action) override
+        {
+            last = std::get<int>(action.target);
+            ++count;
+        }
+        int last = 0;
+        std::size_t count = 0;
+    } processor;
+    LockedQueue<Action> queue;
+    const auto total = static_cast<int>(maxActionsPerTick) + 10;
+    for (int n = 1; n <= total; ++n)
+        queue.push(Action{groups::Immersive, actions::SetSize, n});
+
+    EXPECT_EQ(drainActions(queue, processor), maxActionsPerTick);
+    EXPECT_EQ(processor.last, static_cast<int>(maxActionsPerTick));
+    EXPECT_EQ(queue.size(), 10u);
+    EXPECT_EQ(drainActions(queue, processor), 10u);
+    EXPECT_EQ(processor.last, total) << "in order across ticks";
+}

@@ -152,6 +152,7 @@ void OSCModule::oscMessageReceived(const juce::OSCMessage& message)
     {
         LOG_ERROR("OSC message {} dropped: unknown exception", message.getAddressPattern().toString());
     }
+    receivedMessages.fetch_add(1);
 }
 
 void OSCModule::dispatch(const juce::OSCMessage& message)

@@ -78,6 +78,10 @@ public:
     /** How often opening a port has failed in this module's life (diagnostics). */
     int getFailedOpenAttempts() const { return failedOpenAttempts; }
 
+    /** Messages received and done with, those inside bundles included, whether the gate let
+        them pass or not (any thread). */
+    std::uint64_t getReceivedMessageCount() const { return receivedMessages.load(); }
+
     /** Datagrams of 4 bytes or more that JUCE's parser refused (any thread). */
     std::uint64_t getMalformedPacketCount() const { return malformedPackets.load(); }
 
@@ -104,6 +108,7 @@ private:
     /** The open port, for log lines written on the receiver thread. */
     std::atomic<int> openPort{-1};
     std::atomic<std::uint64_t> malformedPackets{0};
+    std::atomic<std::uint64_t> receivedMessages{0};
 };
 
 /** The page's text of a status: "idle", "connected" or "portOpenError". */

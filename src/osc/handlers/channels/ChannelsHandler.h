@@ -5,6 +5,7 @@
 // "/fader", "/mute", "/solo" and "/pol".
 
 #include "osc/LockedQueue.h"
+#include "osc/OSCUtils.h"
 #include "osc/handlers/channels/ChannelActionProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -33,7 +34,7 @@ public:
         number lies beyond int (then nothing is queued); anything else is not consumed. */
     bool handle(std::string_view address, const juce::OSCMessage& message) override;
 
-    /** Applies every queued action in arrival order. */
+    /** Applies the queued actions in arrival order (at most maxActionsPerTick per tick). */
     void timerCallback() override;
 
 private:
@@ -47,7 +48,7 @@ private:
     /** Filled by the constructor and never changed afterwards. */
     std::map<std::string, Entry, std::less<>> subAddresses;
     ChannelActionProcessor<Type> processor;
-    LockedQueue<Action> queue;
+    LockedQueue<Action> queue{actionQueueCapacity};
 };
 
 extern template class ChannelsHandler<ChannelType::Input>;

@@ -50,7 +50,7 @@ juce::StringArray strayFiles(const juce::File& folder)
 
 TEST(LocalShowSave, AShowWithoutFileIsNotSavedUntilGivenOne)
 {
-    LocalShow show(ShowType::local, {});
+    test::TestShow show;
     show.getShowReader().setName("Unsaved", nullptr);
     EXPECT_FALSE(show.hasFile());
     EXPECT_EQ(saveOf(show), SaveResult::failure);
@@ -65,7 +65,7 @@ TEST(LocalShowSave, AShowWithoutFileIsNotSavedUntilGivenOne)
 TEST(LocalShowSave, TheFirstSaveNamesTheShowAndMovesItsSnapshotsBesideTheFile)
 {
     test::TempFolder temp;
-    LocalShow show(ShowType::local, {});
+    test::TestShow show;
     const auto temporary = show.getSnapshotDirectory();
     storeSnapshot(show, "input", "Intro");
     storeSnapshot(show, "venue", "Stage");
@@ -105,11 +105,11 @@ TEST(LocalShowSave, SavingToItsOwnFileWritesOnlyTheFile)
     test::TempFolder temp;
     const auto file = temp.getChildFile("Gala.orvikshow");
     {
-        LocalShow first(ShowType::local, {});
+        test::TestShow first;
         ASSERT_TRUE(first.saveAs(file));
     }
 
-    LocalShow show(ShowType::local, file);
+    test::TestShow show(file);
     const auto snapshots = file.getSiblingFile("snapshots");
     EXPECT_EQ(show.getSnapshotDirectory(), snapshots);
     test::writeSnapshotFile(snapshots.getChildFile("input"), "Intro", 1.0);
@@ -123,8 +123,7 @@ TEST(LocalShowSave, SavingToItsOwnFileWritesOnlyTheFile)
     EXPECT_EQ(show.getShowReader().getName(), "Gala");
     EXPECT_TRUE(snapshots.getChildFile("input/Intro.xml").existsAsFile());
     EXPECT_TRUE(test::savedText(show).contains("session_snapshot"));
-    EXPECT_TRUE(LocalShow(ShowType::local, file).getChannelsReader().getInputChannels()[0].getGain() ==
-                -3.0f);
+    EXPECT_TRUE(test::TestShow(file).getChannelsReader().getInputChannels()[0].getGain() == -3.0f);
 }
 
 TEST(LocalShowSave, ANewNameInTheSameFolderSharesTheSnapshotFolderAndANamedShowKeepsItsName)
@@ -132,7 +131,7 @@ TEST(LocalShowSave, ANewNameInTheSameFolderSharesTheSnapshotFolderAndANamedShowK
     test::TempFolder temp;
     const auto first = temp.getChildFile("Gala.orvikshow");
     const auto second = temp.getChildFile("Gala copy.orvikshow");
-    LocalShow show(ShowType::local, {});
+    test::TestShow show;
     show.getShowReader().setName("Gala night", nullptr);
     ASSERT_TRUE(show.saveAs(first));
     storeSnapshot(show, "output", "Loud");
@@ -154,7 +153,7 @@ TEST(LocalShowSave, ANewNameInTheSameFolderSharesTheSnapshotFolderAndANamedShowK
 TEST(LocalShowSave, AFileThatCannotBeWrittenChangesNothingButTheName)
 {
     test::TempFolder temp;
-    LocalShow show(ShowType::local, {});
+    test::TestShow show;
     show.getVenueReader().setName("Hall", nullptr);
     const auto temporary = show.getSnapshotDirectory();
 
@@ -178,7 +177,7 @@ TEST(LocalShowSave, AFailedSaveLeavesThePreviousFileWhole)
 {
     test::TempFolder temp;
     const auto file = temp.getChildFile("Gala.orvikshow");
-    LocalShow show(ShowType::local, {});
+    test::TestShow show;
     ASSERT_TRUE(show.saveAs(file));
     const auto before = test::savedText(show);
 
@@ -197,7 +196,7 @@ TEST(LocalShowSave, AFailedSaveLeavesThePreviousFileWhole)
 TEST(LocalShowSave, TheTemporaryFolderStaysWhenItsCopyFails)
 {
     test::TempFolder temp;
-    LocalShow show(ShowType::local, {});
+    test::TestShow show;
     storeSnapshot(show, "input", "Intro");
     const auto temporary = show.getSnapshotDirectory();
 
@@ -239,7 +238,7 @@ TEST(LocalShowSave, TheTemporaryFolderGoesWithTheShowARealOneStays)
     test::TempFolder temp;
     juce::File temporary;
     {
-        const LocalShow show(ShowType::local, {});
+        const test::TestShow show;
         temporary = show.getSnapshotDirectory();
         EXPECT_TRUE(temporary.getFileName().startsWith("temp_"));
         EXPECT_TRUE(temporary.getChildFile("immersive").isDirectory());
@@ -248,7 +247,7 @@ TEST(LocalShowSave, TheTemporaryFolderGoesWithTheShowARealOneStays)
 
     const auto file = temp.getChildFile("Gala.orvikshow");
     {
-        LocalShow show(ShowType::local, {});
+        test::TestShow show;
         ASSERT_TRUE(show.saveAs(file));
     }
     EXPECT_TRUE(temp.getChildFile("snapshots/input").isDirectory());

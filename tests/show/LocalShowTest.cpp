@@ -76,7 +76,7 @@ TEST(LocalShowDirty, ChangesToTheStoredTreesMarkTheShowDirtyOthersDoNot)
     };
     for (const auto& change : changes)
     {
-        LocalShow show(ShowType::local, {});
+        test::TestShow show;
         ASSERT_FALSE(show.isDirty()) << change.label;
         change.make(show);
         EXPECT_EQ(show.isDirty(), change.dirties) << change.label;
@@ -89,7 +89,7 @@ TEST(LocalShowDirty, LoadingAndSavingClearTheFlagSnapshotFilesDoNotSetIt)
 {
     test::TempFolder temp;
     const auto file = temp.getChildFile("Gala.orvikshow");
-    LocalShow show(ShowType::local, {});
+    test::TestShow show;
     test::changeEveryTree(show);
     ASSERT_TRUE(show.isDirty());
     ASSERT_TRUE(show.saveAs(file));
@@ -121,7 +121,7 @@ TEST(LocalShowDirty, LoadingAndSavingClearTheFlagSnapshotFilesDoNotSetIt)
 
 TEST(LocalShowChannelCounts, TheTreesFollowTheCountsAndListenersHearOfIt)
 {
-    LocalShow show(ShowType::local, {});
+    test::TestShow show;
     CountListener listener;
     show.addListener(&listener);
 
@@ -157,7 +157,7 @@ TEST(LocalShowChannelCounts, TheTreesFollowTheCountsAndListenersHearOfIt)
 
 TEST(LocalShowSnapshots, OperationsReplyWithTheStatusTextsAndTheListsFollowTheFolder)
 {
-    LocalShow show(ShowType::local, {});
+    test::TestShow show;
     EXPECT_EQ(LocalShow::successReply, R"({"status" : "success"})");
     EXPECT_EQ(LocalShow::errorReply, R"({"status" : "error"})");
     const auto lists = show.getSnapshotsListReader();
@@ -201,14 +201,14 @@ TEST(LocalShowSnapshots, FilesChangedOnDiskReachTheListsAndListTimesReachTheFile
     test::TempFolder temp;
     const auto file = temp.getChildFile("Gala.orvikshow");
     {
-        LocalShow first(ShowType::local, {});
+        test::TestShow first;
         ASSERT_TRUE(first.saveAs(file));
     }
     const auto venueFolder = temp.getChildFile("snapshots/venue");
     test::writeSnapshotFile(venueFolder, "Stage", 2.5);
     test::writeSnapshotFile(venueFolder, "Empty", -1.0);
 
-    LocalShow show(ShowType::local, file);
+    test::TestShow show(file);
     auto venue = show.getSnapshotsListReader().getVenueSnapshots();
     ASSERT_TRUE(test::pumpUntil([&] { return venue.size() == 2; }));
     const auto stage = *venue.findFirst(ids::SNAPSHOT::name, "Stage");
@@ -241,7 +241,7 @@ TEST(LocalShowContracts, TheShowsTreesAreDumpedWhenAContractFailsAndNotAfterTheS
     const auto withShow = test::runInChildProcess(
         []
         {
-            LocalShow show(ShowType::local, {});
+            test::TestShow show;
             show.getShowReader().setName("Dumped show", nullptr);
             Expects(show.getShowReader().getName().isEmpty());
         });
@@ -258,7 +258,7 @@ TEST(LocalShowContracts, TheShowsTreesAreDumpedWhenAContractFailsAndNotAfterTheS
         []
         {
             {
-                const LocalShow show(ShowType::local, {});
+                const test::TestShow show;
             }
             Expects(false);
         });

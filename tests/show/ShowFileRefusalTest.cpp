@@ -20,7 +20,7 @@ namespace
 /** The session snapshot of a new show with 4 input and 2 output channels, as a tree. */
 juce::ValueTree sessionTreeOfASmallShow()
 {
-    LocalShow show(ShowType::local, {});
+    test::TestShow show;
     show.getShowReader().setNumInputChannels(4, nullptr);
     show.getShowReader().setNumOutputChannels(2, nullptr);
     return show.createSessionSnapshotManager()->createSnapshotTree();
@@ -202,7 +202,7 @@ TEST(ShowFileRefusal, TheSmallShowsSessionSnapshotIsSound)
     test::TempFolder temp;
     const auto file = test::writeShowFile(temp, "Sound", showFileText(base64Of(sessionTreeOfASmallShow())));
     const test::LogSince log;
-    const LocalShow show(ShowType::local, file);
+    const test::TestShow show(file);
     EXPECT_FALSE(log.contains("ERROR")) << log.text();
     EXPECT_EQ(show.getShowReader().getName(), "Bad");
     EXPECT_EQ(show.getChannelsReader().getInputChannels().size(), 4);
@@ -211,7 +211,7 @@ TEST(ShowFileRefusal, TheSmallShowsSessionSnapshotIsSound)
 TEST(ShowFileRefusal, ADamagedFileOpensNothingOfItAndLeavesAnOpenShowAsItWas)
 {
     test::TempFolder temp;
-    LocalShow open(ShowType::local, {});
+    test::TestShow open;
     test::changeEveryTree(open);
     const auto before = test::storedTreesText(open);
     ASSERT_TRUE(open.isDirty());
@@ -224,7 +224,7 @@ TEST(ShowFileRefusal, ADamagedFileOpensNothingOfItAndLeavesAnOpenShowAsItWas)
         // Opened as a new show: the default show, clean, with the reason logged.
         {
             const test::LogSince log;
-            const LocalShow show(ShowType::local, file);
+            const test::TestShow show(file);
             EXPECT_EQ(show.getShowReader().getName(), "") << c.label;
             EXPECT_EQ(show.getChannelsReader().getInputChannels().size(), 128) << c.label;
             EXPECT_EQ(show.getImmersiveReader().getSources().size(), 0) << c.label;
@@ -257,8 +257,8 @@ TEST(ShowFileRefusal, FilesThatAreNoShowFilesAreNotRead)
         const test::LogSince log;
         const auto folder = temp.getChildFile("Folder.orvikshow");
         folder.createDirectory();
-        const LocalShow fromFolder(ShowType::local, folder);
-        const LocalShow fromNothing(ShowType::local, temp.getChildFile("Missing.orvikshow"));
+        const test::TestShow fromFolder(folder);
+        const test::TestShow fromNothing(temp.getChildFile("Missing.orvikshow"));
         EXPECT_FALSE(fromFolder.isDirty());
         EXPECT_EQ(fromNothing.getShowReader().getName(), "");
         EXPECT_FALSE(log.contains("ERROR")) << log.text();
@@ -268,6 +268,6 @@ TEST(ShowFileRefusal, FilesThatAreNoShowFilesAreNotRead)
     const auto pipe = temp.getChildFile("Pipe.orvikshow");
     ASSERT_EQ(::mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
     const test::LogSince log;
-    const LocalShow fromPipe(ShowType::local, pipe);
+    const test::TestShow fromPipe(pipe);
     EXPECT_TRUE(test::hasErrorLineWith(log.text(), "no regular file")) << log.text();
 }

@@ -23,7 +23,7 @@ protected:
 
     test::TempFolder temp;
     juce::File file = temp.getChildFile("Gala.orvikshow");
-    LocalShow show{ShowType::local, {}};
+    test::TestShow show;
     juce::Uuid sourceUuid;
 };
 
@@ -33,7 +33,7 @@ TEST_F(SavedShow, OpensAgainWithTheSameTreesAndSavesTheSameFile)
 {
     const auto firstText = test::savedText(show);
 
-    LocalShow opened(ShowType::local, file);
+    test::TestShow opened(file);
     EXPECT_EQ(test::storedTreesText(opened), test::storedTreesText(show));
     EXPECT_FALSE(opened.isDirty());
     EXPECT_EQ(opened.getFile(), file);
@@ -87,7 +87,7 @@ TEST_F(SavedShow, LoadingIntoAnOpenShowReplacesItsTreesAndFollowsTheCounts)
 {
     // A show changed in other ways (more channels, a source of its own) takes the file's
     // content, and its channel lists follow the file's counts.
-    LocalShow other(ShowType::local, {});
+    test::TestShow other;
     other.getShowReader().setNumInputChannels(40, nullptr);
     const auto own = other.getImmersiveReader().getSources().addSource().getUuid();
     other.getVenueReader().getLoudspeakers().addLoudspeaker({});
@@ -103,7 +103,7 @@ TEST_F(SavedShow, LoadingIntoAnOpenShowReplacesItsTreesAndFollowsTheCounts)
 TEST(ShowFile, NameAndCountsComeFromTheRootAndAFileWithoutSessionOpensWithDefaults)
 {
     test::TempFolder temp;
-    const LocalShow fresh(ShowType::local, {});
+    const test::TestShow fresh;
 
     struct Case
     {
@@ -128,7 +128,7 @@ TEST(ShowFile, NameAndCountsComeFromTheRootAndAFileWithoutSessionOpensWithDefaul
     {
         const test::LogSince log;
         const auto file = test::writeShowFile(temp, c.label, "<?xml version=\"1.0\"?>" + c.root);
-        const LocalShow show(ShowType::local, file);
+        const test::TestShow show(file);
         const auto showReader = show.getShowReader();
         EXPECT_EQ(showReader.getName(), c.name) << c.label;
         EXPECT_EQ(showReader.getNumInputChannels(), c.inputs) << c.label;
@@ -147,12 +147,12 @@ TEST(ShowFile, TheSessionSnapshotRestoresChannelsVenueImmersiveAndOsc)
 {
     test::TempFolder temp;
     const auto file = temp.getChildFile("Gala.orvikshow");
-    LocalShow original(ShowType::local, {});
+    test::TestShow original;
     test::changeEveryTree(original, 64, 8);
     original.getOscReader().getMainOsc().setEnabled(false, nullptr);
     ASSERT_TRUE(original.saveAs(file));
 
-    const LocalShow opened(ShowType::local, file);
+    const test::TestShow opened(file);
     for (const auto& [original, opened] :
          {std::pair{original.getChannelsReader().getValueTree(), opened.getChannelsReader().getValueTree()},
           std::pair{original.getVenueReader().getValueTree(), opened.getVenueReader().getValueTree()},
@@ -164,4 +164,19 @@ TEST(ShowFile, TheSessionSnapshotRestoresChannelsVenueImmersiveAndOsc)
     EXPECT_EQ(opened.getVenueReader().getLoudspeakers()[0].getOutputChannel(), 5);
     EXPECT_FALSE(opened.getOscReader().getMainOsc().isEnabled());
     EXPECT_EQ(opened.getOscReader().getCustomModules()[0].getName(), "Desk");
+}
+
+TEST_F(SavedShow, ReloadingTheFileBringsMovedSourcesBackAtOnce)
+{
+    // The source exists in the show already, so the session snapshot hands its position to a
+    // transition; at 0 s it must land before loadSession returns.
+    auto source = *show.getImmersiveReader().getSources().findByUuid(sourceUuid);
+    source.setPosition({-1.0f, -1.0f, -1.0f}, nullptr);
+    source.setSize(0.9f, nullptr);
+
+    const auto document = juce::parseXML(file);
+    ASSERT_TRUE(show.loadSession(*document));
+    EXPECT_EQ(source.getPosition(), (Vec3{0.25f, -0.5f, 0.75f}));
+    EXPECT_EQ(source.getSize(), 0.4f);
+    EXPECT_FALSE(show.isDirty());
 }

@@ -211,6 +211,7 @@ LocalShow::LocalShow(ShowType type, const juce::File& file)
     , watchedTrees{getShowReader().getValueTree(), getChannelsReader().getValueTree(),
                    getVenueReader().getValueTree(), getImmersiveReader().getValueTree(),
                    getOscReader().getValueTree()}
+    , oscManager(getOscReader(), getChannelsReader(), getImmersiveReader(), getVenueReader(), snapshotHub)
     , watcher(getSnapshotsListReader())
     , snapshotHub(watcher, getSnapshotsListReader())
 {

@@ -14,6 +14,9 @@
 // the snapshot folder (SnapshotDirectoryWatcher) and are not stored. A show without a file
 // keeps its snapshots in a temporary folder until it is first saved.
 //
+// The show owns its OSC control (OSCManager), its snapshot hub with the four section managers
+// and the snapshot folder watcher, and builds them in this order before it loads its file.
+//
 // A show file is outside input: it is read within bounds, and one that is damaged (no XML, a
 // wrong root, a channel count outside 0 to 512, session snapshot data that does not decode or
 // does not fit the show, channel collections of other sizes than the counts) is refused whole
@@ -26,6 +29,7 @@
 
 #include "model/show/ChannelCountUpkeep.h"
 #include "model/show/Show.h"
+#include "osc/OSCManager.h"
 #include "snapshots/folder/SnapshotDirectoryWatcher.h"
 #include "snapshots/hub/SnapshotHub.h"
 #include "snapshots/manager/SnapshotManager.h"
@@ -132,6 +136,9 @@ public:
     juce::File getSnapshotDirectory() const { return watcher.getDirectory(); }
     SnapshotDirectoryWatcher& getSnapshotDirectoryWatcher() { return watcher; }
     SnapshotHub& getSnapshotHub() { return snapshotHub; }
+    /** The OSC control of this show (its ports open while the show lives). */
+    OSCManager& getOSCManager() { return oscManager; }
+    const OSCManager& getOSCManager() const { return oscManager; }
 
     void addListener(Listener* listener);
     void removeListener(Listener* listener);
@@ -176,15 +183,9 @@ private:
     /** Installed once the constructor has loaded the file, so that loading does not run it. */
     std::optional<vt::ChannelCountUpkeep> channelCountUpkeep;
 
-    // ---- OSC manager seam ---------------------------------------------------------------
-    // The show's OSCManager (osc/OSCManager.h) is declared here, before the watcher and the
-    // snapshot hub, and built in the constructor's member initialisers from getOscReader(),
-    // getChannelsReader(), getImmersiveReader(), getVenueReader() and a reference to
-    // `snapshotHub` (declared below; the manager only keeps the reference), with
-    // `OSCManager& getOSCManager()` beside getSnapshotHub(). Not wired yet: the OSC manager
-    // is not on main. Stored OSC settings reach it as tree changes when the file is loaded.
-    // --------------------------------------------------------------------------------------
-
+    /** Built before the snapshot hub, which it only keeps a reference to, and before the file
+        is loaded: stored OSC settings and custom modules reach it as tree changes. */
+    OSCManager oscManager;
     SnapshotDirectoryWatcher watcher;
     SnapshotHub snapshotHub;
     std::vector<Listener*> listeners;

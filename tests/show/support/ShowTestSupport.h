@@ -16,6 +16,18 @@
 namespace selvane::test
 {
 
+/** A local show whose OSC ports bind 127.0.0.1 only: the address is set before the message
+    loop runs, so no port of it is ever opened on other interfaces. */
+class TestShow : public LocalShow
+{
+public:
+    explicit TestShow(const juce::File& file = {})
+        : LocalShow(ShowType::local, file)
+    {
+        getOSCManager().setBindAddress("127.0.0.1");
+    }
+};
+
 /** Everything a tree holds, as text. */
 inline std::string fullText(const juce::ValueTree& tree)
 {

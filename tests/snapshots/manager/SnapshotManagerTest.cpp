@@ -679,3 +679,35 @@ TEST_F(SourceSnapshots, ASourceWithoutAUuidTakesItsStoredPositionAtOnce)
     EXPECT_EQ(read(a, src::x), 0.0);
     EXPECT_FALSE(manager.getTransitions().hasTransition({}));
 }
+
+TEST(SnapshotManagerSteps, DecodeAndCheckTellWhatLoadXmlWouldRefuseWithoutChangingOrLoggingAnything)
+{
+    vt::ChannelsReader channels{vt::createDefaultChannelsTree(2, 1)};
+    SnapshotManager manager("steps");
+    manager.addEntry(channels, inputPath);
+    channels.getInputChannels()[1].setGain(-9.0f, nullptr);
+    const auto document = manager.createXml();
+    channels.getInputChannels()[1].setGain(0.0f, nullptr);
+    const auto before = test::fullText(channels.getValueTree());
+
+    const test::LogSince log;
+    juce::StringArray faults;
+    EXPECT_FALSE(manager.decodeXml(*test::documentWithData("!!"), faults).isValid());
+    EXPECT_EQ(faults, juce::StringArray("Failed to decode base64 snapshot data in XML."));
+
+    faults.clear();
+    const auto snapshot = manager.decodeXml(*document, faults);
+    ASSERT_TRUE(snapshot.isValid());
+    EXPECT_TRUE(faults.isEmpty());
+    EXPECT_FALSE(manager.checkSnapshot(snapshot).has_value());
+
+    SnapshotManager other("other");
+    other.addEntry(channels, outputPath);
+    EXPECT_EQ(other.checkSnapshot(snapshot).value_or(""),
+              "Snapshot path mismatch at index 0: expected '" + outputPath + "', got '" + inputPath + "'");
+    EXPECT_EQ(test::fullText(channels.getValueTree()), before);
+    EXPECT_FALSE(log.contains("ERROR")) << log.text();
+
+    EXPECT_TRUE(manager.applySnapshotTree(snapshot, 0.0));
+    EXPECT_EQ(channels.getInputChannels()[1].getGain(), -9.0f);
+}

@@ -14,10 +14,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 using namespace selvane;
 using namespace selvane::test::oscwire;
@@ -182,18 +180,3 @@ void BM_DeepestNestedBundle(benchmark::State& state)
 BENCHMARK(BM_DeepestNestedBundle)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    std::signal(SIGPIPE, SIG_IGN);
-    static const std::string logPath = "/tmp/selvane-bench-osc-" + std::to_string(getpid()) + ".log";
-    log::setLogFilePath(logPath.c_str());
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

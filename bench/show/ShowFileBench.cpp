@@ -10,10 +10,8 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include <csignal>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 using namespace selvane;
 
@@ -110,18 +108,3 @@ void openLargeShow(benchmark::State& state)
 BENCHMARK(openLargeShow)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    std::signal(SIGPIPE, SIG_IGN);
-    static const std::string logPath = "/tmp/selvane-bench-show-" + std::to_string(getpid()) + ".log";
-    selvane::log::setLogFilePath(logPath.c_str());
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,4 +1,4 @@
-#include "LogText.h"
+#include "support/LogSince.h"
 #include "TestTrees.h"
 
 #include "model/venue/VenueTrees.h"

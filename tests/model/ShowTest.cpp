@@ -1,4 +1,4 @@
-#include "LogText.h"
+#include "support/LogSince.h"
 #include "support/XmlFixture.h"
 
 #include "model/show/ChannelCountUpkeep.h"

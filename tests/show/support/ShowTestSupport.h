@@ -3,7 +3,7 @@
 // Helpers shared by the show tests: a show changed in every top-level tree, the trees of a show
 // as text for comparing two shows, show files written by hand, and what was logged.
 
-#include "model/LogText.h"
+#include "support/LogSince.h"
 #include "show/local/LocalShow.h"
 #include "support/TempFolder.h"
 

@@ -3,7 +3,7 @@
 // Helpers shared by the snapshot tests: what was logged, snapshot documents made from trees,
 // and a tree's full text for comparing live trees before and after a call.
 
-#include "model/LogText.h"
+#include "support/LogSince.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -1,5 +1,5 @@
-// The corelink benchmarks run on the JUCE message thread, as the Core link does: this thread
-// initialises JUCE and runs every benchmark. Benchmarks pump the message loop themselves.
+// The main of every benchmark program. Benchmarks run on the JUCE message thread, as the program's
+// own work does: this thread initialises JUCE and runs them; they pump the message loop themselves.
 
 #include "common/log/LoggerSingleton.h"
 
@@ -14,7 +14,7 @@
 int main(int argc, char** argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
-    static const std::string logPath = "/tmp/selvane-bench-corelink-" + std::to_string(getpid()) + ".log";
+    static const std::string logPath = "/tmp/selvane-bench-" + std::to_string(getpid()) + ".log";
     selvane::log::setLogFilePath(logPath.c_str());
 
     juce::ScopedJuceInitialiser_GUI juce;

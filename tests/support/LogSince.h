@@ -19,7 +19,6 @@ public:
     {
     }
 
-    /** Every line logged since construction (the logger is flushed first). */
     std::string text() const
     {
         const auto all = read();
@@ -27,6 +26,15 @@ public:
     }
 
     bool contains(const std::string& part) const { return text().find(part) != std::string::npos; }
+
+    int count(const std::string& part) const
+    {
+        const auto all = text();
+        int found = 0;
+        for (auto at = all.find(part); at != std::string::npos; at = all.find(part, at + part.size()))
+            ++found;
+        return found;
+    }
 
 private:
     static std::string read()

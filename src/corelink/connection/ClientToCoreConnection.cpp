@@ -7,7 +7,6 @@ namespace selvane::v2::CoreConnection
 
 namespace
 {
-constexpr std::size_t groupSize = 4;
 }
 
 ClientToCoreConnection::ClientToCoreConnection()
@@ -83,18 +82,11 @@ void ClientToCoreConnection::connectionLost()
 
 void ClientToCoreConnection::messageReceived(juce::MemoryBlock& body)
 {
-    if (body.getSize() < groupSize)
-    {
-        LOG_ERROR("Received message with size {} which is smaller than the header size {}", body.getSize(),
-                  groupSize);
+    const auto message = splitMessage(body);
+    if (!message)
         return;
-    }
-
-    const auto all = payloadOf(body);
-    const auto group = static_cast<std::uint32_t>(all[0]) | (static_cast<std::uint32_t>(all[1]) << 8) |
-                       (static_cast<std::uint32_t>(all[2]) << 16) |
-                       (static_cast<std::uint32_t>(all[3]) << 24);
-    const auto payload = all.subspan(groupSize);
+    const auto group = message->group;
+    const auto payload = message->payload;
 
     if (state == ConnectionState::handshaking && group == toUint(MessageGroup::handshake))
     {

@@ -1,5 +1,7 @@
 #include "corelink/connection/Protocol.h"
 
+#include "common/log/Log.h"
+
 namespace selvane::v2::CoreConnection
 {
 
@@ -84,6 +86,22 @@ std::optional<HandshakeResponse> HandshakeResponse::decode(Payload payload)
     response.version = {getUint16(payload.data() + 2), getUint16(payload.data() + 4)};
     response.reserved = getUint32(payload.data() + 8);
     return response;
+}
+
+std::optional<GroupedMessage> splitMessage(const juce::MemoryBlock& body)
+{
+    constexpr std::size_t groupSize = 4;
+    if (body.getSize() < groupSize)
+    {
+        LOG_ERROR("Received message with size {} which is smaller than the header size {}", body.getSize(),
+                  groupSize);
+        return std::nullopt;
+    }
+    const auto all = payloadOf(body);
+    const auto group = static_cast<std::uint32_t>(all[0]) | (static_cast<std::uint32_t>(all[1]) << 8) |
+                       (static_cast<std::uint32_t>(all[2]) << 16) |
+                       (static_cast<std::uint32_t>(all[3]) << 24);
+    return GroupedMessage{group, all.subspan(groupSize)};
 }
 
 } // namespace selvane::v2::CoreConnection

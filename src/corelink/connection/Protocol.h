@@ -39,6 +39,16 @@ constexpr std::uint32_t toUint(MessageGroup group) noexcept
     return static_cast<std::uint32_t>(group);
 }
 
+/** A message body split into its group (little-endian uint32) and the payload after it. */
+struct GroupedMessage
+{
+    std::uint32_t group = 0;
+    Payload payload;
+};
+
+/** Splits a received body; a body shorter than its group is logged and gives nothing. */
+std::optional<GroupedMessage> splitMessage(const juce::MemoryBlock& body);
+
 struct ProtocolVersion
 {
     std::uint16_t major = 0;

@@ -185,3 +185,25 @@ TEST(ArchiveUnpack, DamagedOrOversizedDataIsRefused)
     EXPECT_EQ(folder.getChildFile("A.xml").loadFileAsString(), "first");
     EXPECT_FALSE(folder.getChildFile("B.xml").exists());
 }
+
+TEST(ArchiveUnpack, ADownloadedShowNeverReplacesAShowOnDisk)
+{
+    TempFolder temp;
+    const auto folder = temp.getChildFile("Downloads/Gala");
+    const auto archive = makeArchive(
+        {{"Gala.orvikshow", "<SelvaneOrvikShow name=\"Gala\"/>"}, {"snapshots/input/Intro.xml", "<a/>"}});
+    const auto text = juce::Base64::toBase64(archive.getData(), archive.getSize());
+
+    EXPECT_TRUE(archive::unpackBase64Archive("not base64 !", folder).failed());
+    EXPECT_TRUE(archive::unpackBase64Archive(juce::Base64::toBase64("no zip", 6), folder).failed());
+    EXPECT_FALSE(folder.exists());
+
+    ASSERT_TRUE(archive::unpackBase64Archive(text, folder).wasOk());
+    EXPECT_TRUE(folder.getChildFile("snapshots/input/Intro.xml").existsAsFile());
+
+    // The same show downloaded into the same folder again: refused, the show on disk kept.
+    folder.getChildFile("Gala.orvikshow").replaceWithText("edited here");
+    const auto again = archive::unpackBase64Archive(text, folder);
+    EXPECT_TRUE(again.failed());
+    EXPECT_EQ(folder.getChildFile("Gala.orvikshow").loadFileAsString(), "edited here");
+}

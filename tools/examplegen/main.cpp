@@ -18,13 +18,13 @@ using namespace selvane;
 namespace
 {
 
-struct SourceSpec
+struct SourceRecipe
 {
     const char* name;
     Vec3 position; ///< -1 to 1 in the venue's boundaries
 };
 
-struct ExampleSpec
+struct ExampleRecipe
 {
     const char* id;   ///< the example's name and file name
     const char* name; ///< the show's name
@@ -35,7 +35,7 @@ struct ExampleSpec
     float halfDepth;
     float height;
     int loudspeakers;
-    std::vector<SourceSpec> sources;
+    std::vector<SourceRecipe> sources;
     const char* inputSnapshot;
     const char* outputSnapshot;
     const char* venueSnapshot;
@@ -43,9 +43,9 @@ struct ExampleSpec
     std::vector<const char*> scenes;
 };
 
-const std::vector<ExampleSpec>& examples()
+const std::vector<ExampleRecipe>& examples()
 {
-    static const std::vector<ExampleSpec> specs{
+    static const std::vector<ExampleRecipe> recipes{
         {"SelvaneOffice",
          "Selvane Office",
          256,
@@ -104,7 +104,7 @@ const std::vector<ExampleSpec>& examples()
          "Main hall",
          {"Act 1", "Act 2", "Act 3", "Act 4"}},
     };
-    return specs;
+    return recipes;
 }
 
 /** The sources of a scene: each turned about the vertical axis by a quarter turn per scene. */
@@ -115,43 +115,43 @@ Vec3 positionInScene(Vec3 position, std::size_t scene)
             position.x * std::sin(angle) + position.y * std::cos(angle), position.z};
 }
 
-void placeSources(LocalShow& show, const ExampleSpec& spec, std::size_t scene)
+void placeSources(LocalShow& show, const ExampleRecipe& recipe, std::size_t scene)
 {
     auto sources = show.getImmersiveReader().getSources();
     for (int i = 0; i < sources.size(); ++i)
-        sources[i].setPosition(positionInScene(spec.sources[static_cast<std::size_t>(i)].position, scene),
+        sources[i].setPosition(positionInScene(recipe.sources[static_cast<std::size_t>(i)].position, scene),
                                nullptr);
 }
 
-void buildShow(LocalShow& show, const ExampleSpec& spec)
+void buildShow(LocalShow& show, const ExampleRecipe& recipe)
 {
     auto showReader = show.getShowReader();
-    showReader.setName(spec.name, nullptr);
-    showReader.setNumInputChannels(spec.inputs, nullptr);
-    showReader.setNumOutputChannels(spec.outputs, nullptr);
+    showReader.setName(recipe.name, nullptr);
+    showReader.setNumInputChannels(recipe.inputs, nullptr);
+    showReader.setNumOutputChannels(recipe.outputs, nullptr);
 
     auto venue = show.getVenueReader();
-    venue.setName(spec.venueName, nullptr);
+    venue.setName(recipe.venueName, nullptr);
     auto bounds = venue.getBoundaries();
-    bounds.setMinX(-spec.halfWidth, nullptr);
-    bounds.setMaxX(spec.halfWidth, nullptr);
-    bounds.setMinY(-spec.halfDepth, nullptr);
-    bounds.setMaxY(spec.halfDepth, nullptr);
+    bounds.setMinX(-recipe.halfWidth, nullptr);
+    bounds.setMaxX(recipe.halfWidth, nullptr);
+    bounds.setMinY(-recipe.halfDepth, nullptr);
+    bounds.setMaxY(recipe.halfDepth, nullptr);
     bounds.setMinZ(0.0f, nullptr);
-    bounds.setMaxZ(spec.height, nullptr);
+    bounds.setMaxZ(recipe.height, nullptr);
 
     // A ring of loudspeakers at two thirds of the height, each on its own output.
     auto speakers = venue.getLoudspeakers();
-    for (int k = 0; k < spec.loudspeakers; ++k)
+    for (int k = 0; k < recipe.loudspeakers; ++k)
     {
-        const auto angle =
-            juce::MathConstants<float>::twoPi * static_cast<float>(k) / static_cast<float>(spec.loudspeakers);
+        const auto angle = juce::MathConstants<float>::twoPi * static_cast<float>(k) /
+                           static_cast<float>(recipe.loudspeakers);
         vt::dtos::venue::LoudspeakerDto speaker;
         speaker.uuid = juce::Uuid();
         speaker.num = k + 1;
         speaker.name = "Speaker " + juce::String(k + 1);
-        speaker.position = {0.9f * spec.halfWidth * std::sin(angle), 0.9f * spec.halfDepth * std::cos(angle),
-                            spec.height * 2.0f / 3.0f};
+        speaker.position = {0.9f * recipe.halfWidth * std::sin(angle),
+                            0.9f * recipe.halfDepth * std::cos(angle), recipe.height * 2.0f / 3.0f};
         speaker.outputChannel = k;
         speakers.addLoudspeaker(speaker);
         show.getChannelsReader().getOutputChannels()[k].setName(*speaker.name, nullptr);
@@ -159,9 +159,9 @@ void buildShow(LocalShow& show, const ExampleSpec& spec)
 
     auto sources = show.getImmersiveReader().getSources();
     auto inputs = show.getChannelsReader().getInputChannels();
-    for (std::size_t i = 0; i < spec.sources.size(); ++i)
+    for (std::size_t i = 0; i < recipe.sources.size(); ++i)
     {
-        const auto& source = spec.sources[i];
+        const auto& source = recipe.sources[i];
         auto added = sources.addSourceWithPosition(source.position);
         added.setName(source.name, nullptr);
         added.setInputs({Number<512>(static_cast<int>(i) + 1)}, nullptr);
@@ -179,22 +179,22 @@ bool storeSnapshot(LocalShow& show, const juce::String& section, const juce::Str
     return saved;
 }
 
-bool writeArchive(const ExampleSpec& spec, const juce::File& folder)
+bool writeArchive(const ExampleRecipe& recipe, const juce::File& folder)
 {
     LocalShow show(ShowType::local, juce::File());
-    buildShow(show, spec);
+    buildShow(show, recipe);
 
-    if (!storeSnapshot(show, "input", spec.inputSnapshot) ||
-        !storeSnapshot(show, "output", spec.outputSnapshot) ||
-        !storeSnapshot(show, "venue", spec.venueSnapshot))
+    if (!storeSnapshot(show, "input", recipe.inputSnapshot) ||
+        !storeSnapshot(show, "output", recipe.outputSnapshot) ||
+        !storeSnapshot(show, "venue", recipe.venueSnapshot))
         return false;
-    for (std::size_t scene = 0; scene < spec.scenes.size(); ++scene)
+    for (std::size_t scene = 0; scene < recipe.scenes.size(); ++scene)
     {
-        placeSources(show, spec, scene);
-        if (!storeSnapshot(show, "immersive", spec.scenes[scene]))
+        placeSources(show, recipe, scene);
+        if (!storeSnapshot(show, "immersive", recipe.scenes[scene]))
             return false;
     }
-    placeSources(show, spec, 0);
+    placeSources(show, recipe, 0);
 
     // The examples' documents carry "treeVersion" 1 on their root, which loading does not read.
     auto document = show.createShowXml();
@@ -207,7 +207,7 @@ bool writeArchive(const ExampleSpec& spec, const juce::File& folder)
 
     const auto text = document->toString();
     add(juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8()),
-        juce::String(spec.id) + LocalShow::fileExtension);
+        juce::String(recipe.id) + LocalShow::fileExtension);
 
     auto addSnapshot = [&](const juce::String& section, const juce::String& name)
     {
@@ -218,14 +218,14 @@ bool writeArchive(const ExampleSpec& spec, const juce::File& folder)
         add(bytes, section + "/" + file.getFileName());
         return true;
     };
-    if (!addSnapshot("input", spec.inputSnapshot) || !addSnapshot("output", spec.outputSnapshot) ||
-        !addSnapshot("venue", spec.venueSnapshot))
+    if (!addSnapshot("input", recipe.inputSnapshot) || !addSnapshot("output", recipe.outputSnapshot) ||
+        !addSnapshot("venue", recipe.venueSnapshot))
         return false;
-    for (const auto* scene : spec.scenes)
+    for (const auto* scene : recipe.scenes)
         if (!addSnapshot("immersive", scene))
             return false;
 
-    const auto target = folder.getChildFile(juce::String(spec.id) + ".zip");
+    const auto target = folder.getChildFile(juce::String(recipe.id) + ".zip");
     juce::MemoryOutputStream archive;
     if (!builder.writeToStream(archive, nullptr) ||
         !target.replaceWithData(archive.getData(), archive.getDataSize()))
@@ -249,8 +249,8 @@ int main(int argc, char* argv[])
         std::cerr << "Cannot make " << folder.getFullPathName() << "\n";
         return 1;
     }
-    for (const auto& spec : examples())
-        if (!writeArchive(spec, folder))
+    for (const auto& recipe : examples())
+        if (!writeArchive(recipe, folder))
             return 1;
     return 0;
 }

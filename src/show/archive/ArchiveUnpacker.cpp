@@ -295,4 +295,18 @@ juce::Result unpackArchive(juce::ZipFile& archive, const juce::File& folder)
     return juce::Result::ok();
 }
 
+juce::Result unpackBase64Archive(const juce::String& base64, const juce::File& folder)
+{
+    juce::MemoryOutputStream decoded;
+    if (!juce::Base64::convertFromBase64(decoded, base64))
+        return juce::Result::fail("The archive is no Base64 text");
+    decoded.flush();
+
+    // Read in place: the stream does not copy the decoded bytes again.
+    juce::ZipFile zip(new juce::MemoryInputStream(decoded.getData(), decoded.getDataSize(), false), true);
+    if (zip.getNumEntries() == 0)
+        return juce::Result::fail("The archive holds no entries");
+    return unpackArchive(zip, folder);
+}
+
 } // namespace selvane::archive

@@ -33,4 +33,8 @@ std::optional<juce::String> findEntryNameFault(const juce::String& name);
     removed. The result's error message says what went wrong. */
 juce::Result unpackArchive(juce::ZipFile& archive, const juce::File& folder);
 
+/** The same for an archive sent as standard Base64 text (a show downloaded from a Core): text
+    with a character outside the alphabet, and an archive without entries, are refused. */
+juce::Result unpackBase64Archive(const juce::String& base64, const juce::File& folder);
+
 } // namespace selvane::archive

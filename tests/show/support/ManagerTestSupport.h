@@ -188,9 +188,8 @@ inline juce::MemoryBlock makeArchive(const std::vector<std::pair<juce::String, j
 {
     juce::ZipFile::Builder builder;
     for (const auto& [path, text] : entries)
-        builder.addEntry(
-            new juce::MemoryInputStream(juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8()), true),
-            9, path, juce::Time());
+        builder.addEntry(new juce::MemoryInputStream(text.toRawUTF8(), text.getNumBytesAsUTF8(), true), 9,
+                         path, juce::Time());
     juce::MemoryOutputStream out;
     builder.writeToStream(out, nullptr);
     return out.getMemoryBlock();

@@ -86,12 +86,14 @@ TEST(Apps, TheShowManagerTakesItsServicesFromTheApplication)
     examples.selvaneOffice = {office.getData(), office.getSize()};
 
     const DeclaredApplication declared;
+    LoopbackOscBinder binder; // outlives the application's show manager
     TestApplication application(temp.getFile(), examples);
     auto* apps = Apps::getInstance();
     ASSERT_EQ(apps, &application);
     EXPECT_EQ(&apps->getShowManager(), &Apps::getInstance()->getShowManager());
 
     auto& manager = apps->getShowManager();
+    manager.addListener(&binder);
     EXPECT_EQ(manager.getRecentlyOpenedShows().getEntries().size(), 1u)
         << "read from the application's settings";
 

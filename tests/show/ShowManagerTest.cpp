@@ -482,6 +482,17 @@ TEST_F(ShowManagerTest, SavingWritesTheFileOrAsksWhere)
     EXPECT_EQ(recent[0].path, copy.getFullPathName());
     EXPECT_EQ(recent[1].path, gala.getFullPathName());
 
+    // A show with a file saved as a new name where other shows lie gets a folder of its own,
+    // with its snapshots beside it.
+    Captured<SaveResult> fifth;
+    manager().saveShowAs(fifth.callback());
+    rig.dialogs.choose(rig.defaultShowsFolder().getChildFile("Encore"));
+    const auto encore = rig.defaultShowsFolder().getChildFile("Encore/Encore.orvikshow");
+    EXPECT_EQ(fifth.values, (std::vector<SaveResult>{SaveResult::success}));
+    EXPECT_EQ(rig.currentLocal()->getFile(), encore);
+    EXPECT_TRUE(encore.getSiblingFile("snapshots").isDirectory());
+    EXPECT_EQ(manager().getRecentlyOpenedShows().getEntries().front().path, encore.getFullPathName());
+
     // Empty callbacks are fine.
     manager().saveShow({});
 }

@@ -108,7 +108,7 @@ private:
 };
 
 /** Writes down, in one shared journal, what each follower is told ("A opened", "A closing",
-    "A closed"). Offline shows it is told of bind their OSC ports to 127.0.0.1 before any opens. */
+    "A closed"). */
 class JournalListener : public ShowManager::Listener
 {
 public:
@@ -120,8 +120,6 @@ public:
 
     void showOpened(Show& show) override
     {
-        if (auto* local = dynamic_cast<LocalShow*>(&show))
-            local->getOSCManager().setBindAddress("127.0.0.1");
         lastOpened = &show;
         entries.push_back(name + " opened");
         if (onOpened)
@@ -144,6 +142,19 @@ public:
 private:
     std::string name;
     std::vector<std::string>& entries;
+};
+
+/** Binds the OSC ports of every offline show the manager opens to 127.0.0.1, before any opens
+    (ports open on a timer, after the notification). */
+class LoopbackOscBinder : public ShowManager::Listener
+{
+public:
+    void showOpened(Show& show) override
+    {
+        if (auto* local = dynamic_cast<LocalShow*>(&show))
+            local->getOSCManager().setBindAddress("127.0.0.1");
+    }
+    void showAboutToClose(Show&) override {}
 };
 
 /** HOME points at a folder of the test's own while this lives, so the user's documents folder,
@@ -208,6 +219,7 @@ public:
         if (examples.has_value())
             services.examples = *examples;
         manager = std::make_unique<ShowManager>(services);
+        manager->addListener(&binder);
     }
 
     /** A follower added to the manager, writing into the journal. */
@@ -248,6 +260,7 @@ public:
     ScriptedFileDialogs dialogs;
     std::vector<std::string> journal;
     std::vector<std::unique_ptr<JournalListener>> followers;
+    LoopbackOscBinder binder;
     std::unique_ptr<ShowManager> manager;
     int touches = 0;
 };

@@ -114,7 +114,20 @@ std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file, bool outer
         return nullptr;
     }
 
-    auto view = std::string_view(static_cast<const char*>(bytes.getData()), bytes.getSize());
+    return readXmlBytes(bytes.getData(), bytes.getSize(), outerElementOnly, fault);
+}
+
+std::unique_ptr<juce::XmlElement> readXmlBytes(const void* data, std::size_t size, bool outerElementOnly,
+                                               juce::String& fault)
+{
+    fault.clear();
+    if (static_cast<juce::int64>(size) > maxDocumentBytes)
+    {
+        fault = "the document is larger than " + juce::String(maxDocumentBytes) + " bytes";
+        return nullptr;
+    }
+
+    auto view = std::string_view(static_cast<const char*>(data), size);
     if (view.starts_with(byteOrderMark))
         view.remove_prefix(byteOrderMark.size());
     const auto text = stringFromUtf8(view.data(), view.size());
@@ -129,8 +142,7 @@ std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file, bool outer
         return nullptr;
     }
 
-    // Parsed from the text, not the file: without an input source JUCE resolves no external
-    // entities.
+    // Parsed from the text: without an input source JUCE resolves no external entities.
     juce::XmlDocument parser(*text);
     auto element = parser.getDocumentElement(outerElementOnly);
     if (element == nullptr)

@@ -60,6 +60,11 @@ std::optional<juce::String> findXmlTextFault(const juce::String& text, int maxDe
 std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file, bool outerElementOnly,
                                               juce::String& fault);
 
+/** The same checks and parse for a document in memory (at most maxDocumentBytes, UTF-8, an
+    optional byte-order mark). */
+std::unique_ptr<juce::XmlElement> readXmlBytes(const void* data, std::size_t size, bool outerElementOnly,
+                                               juce::String& fault);
+
 /** Writes the document to a hidden temporary file beside `file` and then moves it over `file`,
     so that the file is either the old one or the whole new one, never half written. The
     temporary name is not "*.xml", so a folder scan never lists it. False, with the old file as

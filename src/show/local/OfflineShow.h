@@ -1,0 +1,21 @@
+#pragma once
+
+// The one class of show the show manager makes offline: a new show, a show opened from a file
+// and an example show are all offline shows (a local show of ShowType 1).
+
+#include "show/local/LocalShow.h"
+
+namespace selvane
+{
+
+class OfflineShow : public LocalShow
+{
+public:
+    /** `juce::File()` for a show without a file (a new show, an example show). */
+    explicit OfflineShow(const juce::File& file)
+        : LocalShow(ShowType::local, file)
+    {
+    }
+};
+
+} // namespace selvane

@@ -1,0 +1,115 @@
+// Reaching the show manager, the settings and the example shows through the running
+// application object, which a test supplies as an application of its own.
+
+#include "show/access/Apps.h"
+#include "model/LogText.h"
+#include "show/manager/ShowManager.h"
+#include "show/support/ManagerTestSupport.h"
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+using namespace selvane;
+using namespace selvane::test;
+
+namespace
+{
+
+/** An application object as the program has one: settings first, then the platform's dialogs,
+    then the show manager, which takes all of these from the application. */
+class TestApplication : public juce::JUCEApplicationBase, public Apps
+{
+public:
+    explicit TestApplication(const juce::File& folder, ExampleShowArchives examples)
+        : settings(makeSettings(folder))
+        , archives(examples)
+    {
+    }
+
+    ShowManager& getShowManager() override { return showManager; }
+    juce::PropertiesFile& getPropertiesFile() override { return *settings; }
+    FileDialogs& getFileDialogs() override { return dialogs; }
+    SavePrompt& getSavePrompt() override { return prompt; }
+    ExampleShowArchives getExampleShowArchives() const override { return archives; }
+
+    const juce::String getApplicationName() override { return "Test"; }
+    const juce::String getApplicationVersion() override { return "0"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void initialise(const juce::String&) override {}
+    void shutdown() override {}
+    void anotherInstanceStarted(const juce::String&) override {}
+    void systemRequestedQuit() override {}
+    void suspended() override {}
+    void resumed() override {}
+    void unhandledException(const std::exception*, const juce::String&, int) override {}
+
+    std::unique_ptr<juce::PropertiesFile> settings;
+    ExampleShowArchives archives;
+    ScriptedSavePrompt prompt;
+    ScriptedFileDialogs dialogs;
+    ShowManager showManager; // built last, from the members above
+};
+
+/** JUCE takes an application object for a standalone program's only when the program has
+    declared one; this test program declares it while its application object lives. */
+class DeclaredApplication
+{
+public:
+    DeclaredApplication() { juce::JUCEApplicationBase::createInstance = &create; }
+    ~DeclaredApplication() { juce::JUCEApplicationBase::createInstance = nullptr; }
+
+private:
+    static juce::JUCEApplicationBase* create() { return nullptr; }
+};
+
+} // namespace
+
+TEST(Apps, WithoutAnApplicationObjectThereIsNone)
+{
+    EXPECT_EQ(Apps::getInstance(), nullptr);
+}
+
+TEST(Apps, TheShowManagerTakesItsServicesFromTheApplication)
+{
+    TempFolder temp;
+    ScopedHome home(temp.getChildFile("home"));
+    const auto showFile = temp.getChildFile("Gala.orvikshow");
+    showFile.replaceWithText("<SelvaneOrvikShow name=\"Gala\"/>");
+    {
+        auto preset = makeSettings(temp.getFile());
+        preset->setValue("recentlyOpenedShows", showFile.getFullPathName());
+        ASSERT_TRUE(preset->saveIfNeeded());
+    }
+    const auto office = makeArchive({{"input/A.xml", "<a/>"}});
+    auto examples = ExampleShowArchives::embedded();
+    examples.selvaneOffice = {office.getData(), office.getSize()};
+
+    const DeclaredApplication declared;
+    LoopbackOscBinder binder; // outlives the application's show manager
+    TestApplication application(temp.getFile(), examples);
+    auto* apps = Apps::getInstance();
+    ASSERT_EQ(apps, &application);
+    EXPECT_EQ(&apps->getShowManager(), &Apps::getInstance()->getShowManager());
+
+    auto& manager = apps->getShowManager();
+    manager.addListener(&binder);
+    EXPECT_EQ(manager.getRecentlyOpenedShows().getEntries().size(), 1u)
+        << "read from the application's settings";
+
+    manager.openNewShow();
+    manager.getShow().getShowReader().setName("Changed", nullptr);
+    manager.closeShow();
+    EXPECT_EQ(application.prompt.count(), 1u) << "the application's question";
+    application.prompt.answer(SaveAnswer::discard);
+
+    manager.saveShow({});
+    EXPECT_EQ(application.dialogs.count(), 0u) << "no show: no dialog";
+    manager.openLocalShow(juce::File());
+    EXPECT_EQ(application.dialogs.count(), 1u) << "the application's dialogs";
+
+    // The application's example archives: this one has no show document.
+    const LogSince log;
+    manager.loadExampleShow("SelvaneOffice");
+    EXPECT_TRUE(log.contains("Example show file not found in zip: SelvaneOffice"));
+}

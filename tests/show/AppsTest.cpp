@@ -2,9 +2,9 @@
 // application object, which a test supplies as an application of its own.
 
 #include "show/access/Apps.h"
-#include "model/LogText.h"
 #include "show/manager/ShowManager.h"
 #include "show/support/ManagerTestSupport.h"
+#include "support/LogSince.h"
 
 #include <juce_events/juce_events.h>
 

@@ -223,33 +223,53 @@ TEST_F(MainPort, TheWholeAddressSpaceUnderSelvaneChangesTheTrees)
     send("/selvane/input/channel/2/pol", {i32(1)});
     send("/selvane/output/channel/MainL/fader", {f32(-3.0f)});
     send("/selvane/output/channel/2/delay", {f32(1.25f)});
+    send("/selvane/output/channel/3/mute", {i32(1)});
+    send("/selvane/output/channel/3/solo", {f32(0.5f)});
+    send("/selvane/output/channel/3/pol", {i32(1)});
     EXPECT_TRUE(pumpUntil(
         [&]
         {
             return inputs[0].getGain() == -12.0f && inputs[2].getMute() && inputs[1].getDelay() == 3.5f &&
                    inputs[1].getSolo() && inputs[1].getPolarisationFlip() && outputs[0].getGain() == -3.0f &&
-                   outputs[1].getDelay() == 1.25f;
+                   outputs[1].getDelay() == 1.25f && outputs[2].getMute() && outputs[2].getSolo() &&
+                   outputs[2].getPolarisationFlip();
         }));
 
+    // Every source sub-address; "prop" places the value on the venue box.
+    show.show.getVenueReader().getBoundaries().setBounds({{-10.0f, -5.0f, 0.0f}, {10.0f, 5.0f, 4.0f}},
+                                                         nullptr);
     send("/selvane/immersive/source/5/xyz", {f32(1.0f), f32(2.0f), f32(3.0f)});
+    send("/selvane/immersive/source/Guitar/yz", {f32(6.0f), f32(7.0f)});
+    send("/selvane/immersive/source/5/x", {f32(0.5f), str("prop")});
+    send("/selvane/immersive/source/7/xy", {f32(1.0f), f32(2.0f)});
+    send("/selvane/immersive/source/7/xz", {f32(3.0f), f32(4.0f)});
+    send("/selvane/immersive/source/Voice/y", {f32(8.0f)});
+    send("/selvane/immersive/source/7/z", {i32(-1)});
     send("/selvane/immersive/source/Voice/gain", {f32(-6.0f)});
+    send("/selvane/immersive/source/Voice/size", {f32(3.5f)});
     send("/selvane/immersive/source/7/yaw", {f32(45.0f)});
+    send("/selvane/immersive/source/7/pitch", {f32(-10.0f)});
+    send("/selvane/immersive/source/7/roll", {f32(20.0f)});
     send("/selvane/immersive/source/7/width", {f32(0.25f)});
     EXPECT_TRUE(pumpUntil(
         [&]
         {
-            return guitar.getPosition() == Vec3(1.0f, 2.0f, 3.0f) && voice.getGain() == -6.0f &&
-                   voice.getYaw() == 45.0 && voice.getWidth() == 0.25f;
+            return guitar.getPosition() == Vec3(5.0f, 6.0f, 7.0f) &&
+                   voice.getPosition() == Vec3(3.0f, 8.0f, -1.0f) && voice.getGain() == -6.0f &&
+                   voice.getSize() == 3.5f && voice.getYaw() == 45.0 && voice.getPitch() == -10.0 &&
+                   voice.getRoll() == 20.0 && voice.getWidth() == 0.25f;
         }));
 
     send("/selvane/x", {i32(7), f32(-1.5f)});
+    send("/selvane/y", {i32(7), f32(9.0f)});
+    send("/selvane/z", {i32(5), f32(1.25f)});
     send("/selvane/shape", {i32(7), f32(2.0f)});
     send("/selvane/panmode", {i32(5), i32(1)});
     EXPECT_TRUE(pumpUntil(
         [&]
         {
-            return voice.getX() == -1.5f && voice.getSize() == 2.0f &&
-                   guitar.getSpatialPanMode() == SpatialPanMode::wav;
+            return voice.getX() == -1.5f && voice.getY() == 9.0f && guitar.getZ() == 1.25f &&
+                   voice.getSize() == 2.0f && guitar.getSpatialPanMode() == SpatialPanMode::wav;
         }));
 }
 

@@ -182,6 +182,7 @@ TEST(OSCManager, AFloodOfPacketsIsAppliedAtMostTheBoundPerTick)
 TEST(OSCManager, AnActionOfAGroupWithoutProcessorLogsOneErrorAndTheDrainGoesOn)
 {
     LocalOscShow show;
+    auto source = show.addSource("Two", 2);
     show.oscManager.stopTimer();
     auto& queue = show.oscManager.getActionQueue();
     const auto untouched = show.channels().getInputChannels()[0].getGain();
@@ -189,11 +190,13 @@ TEST(OSCManager, AnActionOfAGroupWithoutProcessorLogsOneErrorAndTheDrainGoesOn)
     queue.push(osc::Action{juce::Identifier("Lights"), osc::actions::SetGain, 1, {-3.0f, 0.0f, 0.0f}});
     queue.push(osc::Action{osc::groups::OutputChannels, osc::actions::SetGain, 2, {-3.0f, 0.0f, 0.0f}});
     queue.push(osc::Action{osc::groups::InputChannels, osc::actions::SetGain, 2, {-6.0f, 0.0f, 0.0f}});
+    queue.push(osc::Action{osc::groups::Immersive, osc::actions::SetGain, 2, {-4.0f, 0.0f, 0.0f}});
     queue.push(osc::Action{osc::groups::InputChannels, osc::actions::SetGain, 2, {-7.0f, 0.0f, 0.0f}});
     show.oscManager.timerCallback();
     EXPECT_EQ(log.count("No action processor found for group: Lights"), 1);
     EXPECT_EQ(show.channels().getOutputChannels()[1].getGain(), -3.0f);
     EXPECT_EQ(show.channels().getInputChannels()[1].getGain(), -7.0f) << "both applied, the later wins";
+    EXPECT_EQ(source.getGain(), -4.0f) << "one action text, told apart by its group";
     EXPECT_EQ(show.channels().getInputChannels()[0].getGain(), untouched);
 
     // An empty tick does nothing and logs nothing.

@@ -186,7 +186,10 @@ TEST(ExampleShows, CancellingTheQuestionOpensNothingAndLogsNothing)
     rig.manager->loadExampleShow("GrandTheatre");
     rig.prompt.answer(SaveAnswer::cancel);
     EXPECT_EQ(rig.manager->getCurrentShow(), show);
-    EXPECT_EQ(log.text(), "");
+    // Other threads of the program (the event queue starting) may log meanwhile: nothing about
+    // the example, and no error at all.
+    EXPECT_FALSE(log.contains("GrandTheatre")) << log.text();
+    EXPECT_FALSE(hasErrorLineWith(log.text(), "")) << log.text();
 }
 
 TEST(ExampleShows, AnArchiveWithoutAUsableDocumentLeavesNoShow)

@@ -56,6 +56,13 @@ TEST_F(ShowHelpersTest, ANewShowGetsAFolderOfItsOwnWhereOthersLie)
     withSubFolder.getChildFile("Gala").createDirectory();
     const auto blocked = folderWithFile("blocked");
     blocked.getChildFile("Gala").replaceWithText("a file in the way");
+    const auto taken = folderWithFile("taken");
+    const auto keptShow = taken.getChildFile("Gala/Gala.orvikshow");
+    taken.getChildFile("Gala").createDirectory();
+    keptShow.replaceWithText("another show");
+    const auto defaultShow = defaultFolder.getChildFile("Encore/Encore.orvikshow");
+    defaultShow.getParentDirectory().createDirectory();
+    defaultShow.replaceWithText("another show");
 
     struct Case
     {
@@ -74,6 +81,9 @@ TEST_F(ShowHelpersTest, ANewShowGetsAFolderOfItsOwnWhereOthersLie)
         {"a folder of that name exists", withSubFolder.getChildFile("Gala"),
          withSubFolder.getChildFile("Gala/Gala.orvikshow")},
         {"a file is in the way of the folder", blocked.getChildFile("Gala.orvikshow"), std::nullopt},
+        {"a show lies in the folder of that name", taken.getChildFile("Gala"), std::nullopt},
+        {"a show lies in the default folder's folder of that name", defaultFolder.getChildFile("Encore"),
+         std::nullopt},
         {"an existing file without the extension", blocked.getChildFile("Gala"),
          blocked.getChildFile("Gala.orvikshow")},
         {"a name beginning with ~", juce::File(busy.getFullPathName() + "/~Gala"), std::nullopt},
@@ -88,6 +98,8 @@ TEST_F(ShowHelpersTest, ANewShowGetsAFolderOfItsOwnWhereOthersLie)
         }
     }
     EXPECT_EQ(existing.loadFileAsString(), "old") << "choosing a file does not write it";
+    EXPECT_EQ(keptShow.loadFileAsString(), "another show");
+    EXPECT_EQ(defaultShow.loadFileAsString(), "another show");
 }
 
 TEST_F(ShowHelpersTest, TheSaveDialogMakesTheDefaultFolderAndAppliesTheRule)

@@ -497,6 +497,31 @@ TEST_F(ShowManagerTest, SavingWritesTheFileOrAsksWhere)
     manager().saveShow({});
 }
 
+TEST_F(ShowManagerTest, ANewShowSavedUnderTheNameOfAnotherNeverReplacesIt)
+{
+    // The first show named Gala in the default shows folder lands in Gala/Gala.orvikshow.
+    manager().openNewShow();
+    manager().saveShow({});
+    rig.dialogs.choose(rig.defaultShowsFolder().getChildFile("Gala"));
+    const auto gala = rig.defaultShowsFolder().getChildFile("Gala/Gala.orvikshow");
+    ASSERT_TRUE(gala.existsAsFile());
+    const auto before = gala.loadFileAsString();
+
+    // A second new show given the same name: the dialog showed only the folder Gala, so the
+    // show in it is kept and the save fails.
+    manager().openNewShow();
+    rig.touch();
+    Captured<SaveResult> result;
+    const LogSince log;
+    manager().saveShow(result.callback());
+    rig.dialogs.choose(rig.defaultShowsFolder().getChildFile("Gala"));
+    EXPECT_EQ(result.values, (std::vector<SaveResult>{SaveResult::failure}));
+    EXPECT_TRUE(hasErrorLineWith(log.text(), "exists already and is not replaced")) << log.text();
+    EXPECT_EQ(gala.loadFileAsString(), before);
+    EXPECT_FALSE(rig.currentLocal()->hasFile());
+    EXPECT_TRUE(manager().getShow().isDirty());
+}
+
 TEST_F(ShowManagerTest, OnlyTheLatestDialogAnswersAndItSavesTheShowCurrentThen)
 {
     manager().openNewShow();

@@ -1,6 +1,7 @@
 #include "show/dialogs/ShowHelpers.h"
 
 #include "common/helpers/Helpers.h"
+#include "common/log/Log.h"
 
 #include <filesystem>
 #include <system_error>
@@ -53,9 +54,18 @@ std::optional<juce::File> ShowHelpers::resolveSaveLocation(const juce::File& cho
     if (!Helpers::isValidFileName(baseName))
         return std::nullopt;
     const auto showFolder = folder.getChildFile(baseName);
+    const auto showFile = showFolder.getChildFile(baseName + getShowFileExtension());
+    // The user chose a name beside the folder and never saw this file: a show kept there (with
+    // its snapshots beside it) is not replaced unasked.
+    if (showFile.exists() || showFile.isSymbolicLink())
+    {
+        LOG_ERROR("Show file {} exists already and is not replaced; choose another name",
+                  showFile.getFullPathName());
+        return std::nullopt;
+    }
     if (showFolder.createDirectory().failed() || !showFolder.isDirectory())
         return std::nullopt;
-    return showFolder.getChildFile(baseName + getShowFileExtension());
+    return showFile;
 }
 
 void ShowHelpers::promptUserToChooseSaveLocation(FileDialogHolder& holder, SaveLocationCallback callback,

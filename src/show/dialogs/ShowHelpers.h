@@ -29,9 +29,10 @@ struct ShowHelpers
         chosen in a folder that holds anything (hidden entries count) or in `defaultFolder`,
         goes into a folder of its own named after it (made here; an existing folder will do):
         <folder>/<name>/<name>.orvikshow. Any other choice keeps its folder and gets the show
-        extension in place of its own. No value when that own folder cannot be made, or when
-        the chosen name is no file name (Helpers::isValidFileName; a name beginning with "~"
-        would lead out of the folder). */
+        extension in place of its own. No value when that own folder cannot be made, when a show
+        file already lies in it (the user never saw that file: it is not replaced; an ERROR line
+        says so), or when the chosen name is no file name (Helpers::isValidFileName; a name
+        beginning with "~" would lead out of the folder). */
     static std::optional<juce::File> resolveSaveLocation(const juce::File& chosen,
                                                          const juce::File& defaultFolder);
 

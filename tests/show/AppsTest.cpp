@@ -2,6 +2,7 @@
 // application object, which a test supplies as an application of its own.
 
 #include "show/access/Apps.h"
+#include "corelink/discovery/AvailableServices.h"
 #include "show/manager/ShowManager.h"
 #include "show/support/ManagerTestSupport.h"
 #include "support/LogSince.h"
@@ -10,25 +11,69 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace selvane;
 using namespace selvane::test;
 
 namespace
 {
 
-/** An application object as the program has one: settings first, then the platform's dialogs,
-    then the show manager, which takes all of these from the application. */
+/** A network on which no Core ever answers: every browse waits and hears nothing. */
+class SilentNetwork : public ServiceDiscovery::DnsSd
+{
+    class Silence : public ServiceDiscovery::DnsSdOperation
+    {
+    public:
+        WaitResult waitForReply(std::chrono::milliseconds timeout) override
+        {
+            std::this_thread::sleep_for(std::min(timeout, std::chrono::milliseconds(20)));
+            return {};
+        }
+        ServiceDiscovery::DnsSdError processResult() override { return ServiceDiscovery::noError; }
+    };
+
+public:
+    ServiceDiscovery::StartedOperation
+    browse(const std::string&, std::function<void(const ServiceDiscovery::BrowseReply&)>) override
+    {
+        return {std::make_unique<Silence>()};
+    }
+    ServiceDiscovery::StartedOperation
+    resolve(std::uint32_t, const std::string&, const std::string&, const std::string&,
+            std::function<void(const ServiceDiscovery::ResolveReply&)>) override
+    {
+        return {std::make_unique<Silence>()};
+    }
+    ServiceDiscovery::StartedOperation
+    queryRecord(std::uint32_t, const std::string&, std::uint16_t,
+                std::function<void(const ServiceDiscovery::RecordReply&)>) override
+    {
+        return {std::make_unique<Silence>()};
+    }
+    ServiceDiscovery::StartedOperation
+    registerService(const std::string&, const std::string&, std::uint16_t, const std::vector<std::uint8_t>&,
+                    std::function<void(const ServiceDiscovery::RegisterReply&)>) override
+    {
+        return {std::make_unique<Silence>()};
+    }
+};
+
+/** An application object as the program has one: settings first, then the list of Cores and
+    the platform's dialogs, then the show manager, which takes these from the application. */
 class TestApplication : public juce::JUCEApplicationBase, public Apps
 {
 public:
     explicit TestApplication(const juce::File& folder, ExampleShowArchives examples)
         : settings(makeSettings(folder))
+        , availableServices(std::make_unique<SilentNetwork>())
         , archives(examples)
     {
     }
 
     ShowManager& getShowManager() override { return showManager; }
-    juce::PropertiesFile& getPropertiesFile() override { return *settings; }
+    ApplicationSettings& getSettings() override { return settings; }
+    ServiceDiscovery::AvailableServices& getAvailableServices() override { return availableServices; }
     FileDialogs& getFileDialogs() override { return dialogs; }
     SavePrompt& getSavePrompt() override { return prompt; }
     ExampleShowArchives getExampleShowArchives() const override { return archives; }
@@ -44,7 +89,8 @@ public:
     void resumed() override {}
     void unhandledException(const std::exception*, const juce::String&, int) override {}
 
-    std::unique_ptr<juce::PropertiesFile> settings;
+    ApplicationSettings settings;
+    ServiceDiscovery::AvailableServices availableServices;
     ExampleShowArchives archives;
     ScriptedSavePrompt prompt;
     ScriptedFileDialogs dialogs;
@@ -91,11 +137,15 @@ TEST(Apps, TheShowManagerTakesItsServicesFromTheApplication)
     auto* apps = Apps::getInstance();
     ASSERT_EQ(apps, &application);
     EXPECT_EQ(&apps->getShowManager(), &Apps::getInstance()->getShowManager());
+    EXPECT_EQ(&apps->getAvailableServices(), &application.availableServices);
+    EXPECT_TRUE(apps->getAvailableServices().getServices().empty()) << "no Core answers here";
 
     auto& manager = apps->getShowManager();
     manager.addListener(&binder);
     EXPECT_EQ(manager.getRecentlyOpenedShows().getEntries().size(), 1u)
         << "read from the application's settings";
+    EXPECT_EQ(apps->getSettings().getPropertiesFile().getValue("recentlyOpenedShows"),
+              showFile.getFullPathName());
 
     manager.openNewShow();
     manager.getShow().getShowReader().setName("Changed", nullptr);

@@ -21,7 +21,7 @@ ShowManager::Services servicesOfTheApplication()
 {
     auto* apps = Apps::getInstance();
     Expects(apps != nullptr);
-    return {apps->getPropertiesFile(), apps->getSavePrompt(), apps->getFileDialogs(),
+    return {apps->getSettings().getPropertiesFile(), apps->getSavePrompt(), apps->getFileDialogs(),
             apps->getExampleShowArchives()};
 }
 

@@ -5,10 +5,6 @@
 namespace selvane::v2::CoreConnection
 {
 
-namespace
-{
-}
-
 ClientToCoreConnection::ClientToCoreConnection()
     : link(*this, "CoreConnection")
 {
@@ -37,6 +33,8 @@ bool ClientToCoreConnection::connect(const juce::String& host, int port, int tim
     }
 
     LOG_INFO("Successfully connected to Core");
+    connectedHost = host;
+    connectedPort = port;
     link.open(std::move(socket), "Core at " + host + ":" + juce::String(port));
     return true;
 }
@@ -130,6 +128,15 @@ void ClientToCoreConnection::timerCallback()
     LOG_ERROR("Core did not answer the handshake within {} ms; closing the connection", handshakeTimeoutMs);
     state = ConnectionState::failed;
     disconnect();
+}
+
+juce::String getPeerHostName(const ClientToCoreConnection& connection)
+{
+    if (!connection.isConnected())
+        return {};
+    if (connection.connectedHost == "127.0.0.1" || connection.link.isPeerOnThisMachine())
+        return "127.0.0.1";
+    return connection.connectedHost;
 }
 
 } // namespace selvane::v2::CoreConnection

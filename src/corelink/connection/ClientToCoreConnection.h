@@ -70,6 +70,12 @@ public:
 
     ConnectionState getState() const noexcept { return state; }
 
+    /** True from a successful `connect` on, through the handshake and after it, until the link
+        is closed or lost. */
+    bool isConnected() const { return link.isOpen(); }
+    /** The port given to the `connect` that opened the link; -1 while there is no link. */
+    int getConnectedPort() const { return isConnected() ? connectedPort : -1; }
+
     /** The time the Core has to answer the handshake (0: wait for ever); applies from the next
         handshake on. */
     void setHandshakeTimeout(int milliseconds) { handshakeTimeoutMs = milliseconds; }
@@ -91,7 +97,15 @@ private:
     ConnectionState state = ConnectionState::idle;
     OrderedListenerList<Listener> listeners;
     FramedConnection link;
+    juce::String connectedHost;
+    int connectedPort = -1;
     int handshakeTimeoutMs = defaultHandshakeTimeoutMs;
+
+    friend juce::String getPeerHostName(const ClientToCoreConnection& connection);
 };
+
+/** The host text the link was opened with; "127.0.0.1" when the Core is this machine (or the
+    text was "127.0.0.1"); the empty text while there is no link. */
+juce::String getPeerHostName(const ClientToCoreConnection& connection);
 
 } // namespace selvane::v2::CoreConnection

@@ -117,6 +117,7 @@ void FramedConnection::open(TcpSocket newSocket, const juce::String& newPeerName
     socket = std::move(newSocket);
     peerName = newPeerName;
     peerHost = socket.getPeerHost();
+    peerOnThisMachine = socket.isPeerOnThisMachine();
     session = std::make_shared<Session>(*this, socket, peerName, maxBodySize, rawTap);
 
     (new SessionMessage(session, SessionMessage::Kind::made))->post();

@@ -75,6 +75,8 @@ public:
 
     juce::String getPeerName() const { return peerName; }
     juce::String getPeerHost() const { return peerHost; }
+    /** Whether the peer of the last link opened is this machine (see TcpSocket). */
+    bool isPeerOnThisMachine() const { return peerOnThisMachine; }
 
 private:
     struct Session;
@@ -91,6 +93,7 @@ private:
     TcpSocket socket;
     juce::String peerName;
     juce::String peerHost;
+    bool peerOnThisMachine = false;
     std::shared_ptr<Session> session;
     std::thread reader;
     std::mutex writeLock;

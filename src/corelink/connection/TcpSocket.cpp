@@ -285,6 +285,36 @@ juce::String TcpSocket::getPeerHost() const
     return describeAddress(address, false);
 }
 
+bool TcpSocket::isPeerOnThisMachine() const
+{
+    sockaddr_storage peer{};
+    sockaddr_storage local{};
+    socklen_t peerLength = sizeof(peer);
+    socklen_t localLength = sizeof(local);
+    if (handle < 0 || ::getpeername(handle, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
+        ::getsockname(handle, reinterpret_cast<sockaddr*>(&local), &localLength) != 0)
+        return false;
+
+    if (peer.ss_family == AF_INET)
+    {
+        const auto peerAddress = ntohl(reinterpret_cast<const sockaddr_in&>(peer).sin_addr.s_addr);
+        if ((peerAddress >> 24) == 127)
+            return true;
+    }
+    else if (peer.ss_family == AF_INET6)
+    {
+        const auto& address = reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr;
+        if (IN6_IS_ADDR_LOOPBACK(&address))
+            return true;
+        if (IN6_IS_ADDR_V4MAPPED(&address) && address.s6_addr[12] == 127)
+            return true;
+    }
+    else
+        return false;
+
+    return describeAddress(peer, false) == describeAddress(local, false);
+}
+
 int TcpSocket::getLocalPort() const
 {
     sockaddr_storage address{};

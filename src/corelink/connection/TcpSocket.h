@@ -57,6 +57,9 @@ public:
     juce::String getPeerDescription() const;
     /** The peer's address without the port. */
     juce::String getPeerHost() const;
+    /** Whether the peer is this machine: a loopback address, or the socket's own local address
+        (the kernel answers a connection to one of our own addresses from that address). */
+    bool isPeerOnThisMachine() const;
     int getLocalPort() const;
 
 private:

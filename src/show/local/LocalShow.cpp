@@ -3,6 +3,7 @@
 #include "common/contracts/GslAssertLogger.h"
 #include "common/log/Log.h"
 #include "model/Counting.h"
+#include "model/io/RequiredCollections.h"
 #include "model/show/ChannelCount.h"
 #include "model/vocabulary/Vocabulary.h"
 #include "snapshots/file/SnapshotDocument.h"
@@ -29,60 +30,6 @@ const std::array<const char*, 5> registeredTreeNames{"Show", "Channels", "Venue"
 
 const juce::String sessionTag{"snapshotFile"};
 const juce::String sessionFailure{"Failed to load session snapshot from provided XML element"};
-
-/** Collections the readers require (a missing one is a contract failure when it is read): for
-    each item type, the child collections, by type and "id", that its reader looks up. Items of
-    these types may arrive whole in a session snapshot, so a stored tree must carry them. */
-struct RequiredCollection
-{
-    const juce::Identifier* itemType;
-    const juce::Identifier* holderType; ///< the item itself when null, else its first child of this type
-    const juce::Identifier* collectionType;
-    const juce::String* collectionId;
-};
-
-const std::array<RequiredCollection, 5>& requiredCollections()
-{
-    using namespace vt;
-    static const std::array<RequiredCollection, 5> table{{
-        {&types::INPUT_CHANNEL, &types::EQ, &types::_special::INDEXED_COLLECTION, &collections::EQ_BANDS},
-        {&types::OUTPUT_CHANNEL, &types::EQ, &types::_special::INDEXED_COLLECTION, &collections::EQ_BANDS},
-        {&types::OUTPUT_CHANNEL, nullptr, &types::_special::UUID_COLLECTION, &collections::DIRECT_INPUTS},
-        {&types::VENUELAYER, nullptr, &types::_special::INDEXED_COLLECTION, &collections::POINTS},
-        {&types::CUSTOM_OSC_MODULE, nullptr, &types::_special::UUID_COLLECTION,
-         &collections::CUSTOM_OSC_MODULE_TRANSLATIONS},
-    }};
-    return table;
-}
-
-/** The first stored node that lacks a collection its reader requires, described; empty when
-    there is none. Walks without recursion. */
-std::optional<juce::String> findMissingCollection(const juce::ValueTree& stored)
-{
-    std::vector<juce::ValueTree> toVisit{stored};
-    while (!toVisit.empty())
-    {
-        const auto node = toVisit.back();
-        toVisit.pop_back();
-
-        for (const auto& required : requiredCollections())
-        {
-            if (node.getType() != *required.itemType)
-                continue;
-            const auto holder =
-                required.holderType == nullptr ? node : node.getChildWithName(*required.holderType);
-            const auto collection = holder.getChildWithProperty(ids::_special::id, *required.collectionId);
-            if (!collection.isValid() || collection.getType() != *required.collectionType)
-                return node.getType().toString() + " " + node[ids::_special::uuid].toString() +
-                       " lacks its " + required.collectionType->toString() + " \"" + *required.collectionId +
-                       "\"";
-        }
-
-        for (const auto& child : node)
-            toVisit.push_back(child);
-    }
-    return std::nullopt;
-}
 
 /** The stored channel collection of the id, or an invalid tree. */
 juce::ValueTree findStoredChannels(const juce::ValueTree& channels, const juce::String& id)
@@ -127,7 +74,7 @@ std::optional<juce::String> findChannelCountFault(const juce::ValueTree& stored,
 SnapshotManager::EntryCheck requireCollections()
 {
     return [](const juce::ValueTree&, const juce::ValueTree& stored)
-    { return findMissingCollection(stored); };
+    { return vt::io::findMissingCollection(stored); };
 }
 
 /** A show file's channel count: the text read as JUCE reads an integer (text without digits
@@ -316,7 +263,7 @@ LocalShow::createSessionSnapshotManager(const vt::ChannelsReader& channels, cons
             const auto counts = expected();
             if (auto fault = findChannelCountFault(stored, counts.inputs, counts.outputs))
                 return fault;
-            return findMissingCollection(stored);
+            return vt::io::findMissingCollection(stored);
         });
     manager->addEntry(venue, "/VENUE", {}, requireCollections());
     manager->addEntry(immersive, "/IMMERSIVE", {}, requireCollections());

@@ -33,7 +33,8 @@ public:
     SnapshotHub& operator=(const SnapshotHub&) = delete;
 
     /** Builds the managers of the four sections, replacing (and ending the transitions of) any
-        made before. A channel snapshot is recalled only onto as many channels as it holds. */
+        made before. A channel snapshot is recalled only onto as many channels as it holds, and
+        no snapshot whose items lack the collections their readers require is recalled. */
     void createManagers(const vt::ChannelsReader& channels, const vt::ImmersiveReader& immersive,
                         const vt::VenueReader& venue);
 

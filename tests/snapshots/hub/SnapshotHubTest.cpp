@@ -392,3 +392,53 @@ TEST_F(Hub, EachSectionCapturesItsRegisteredPath)
             << e.section;
     }
 }
+
+TEST_F(Hub, AVenueSnapshotWhoseNewLayerLacksItsPointsIsRefused)
+{
+    // A layer the live venue does not have is appended whole on recall; without its points the
+    // first read of them would end the program.
+    struct Case
+    {
+        const char* label;
+        std::function<void(juce::ValueTree&)> damage;
+    };
+    const Case cases[]{
+        {"no points", [](juce::ValueTree& layer)
+         { layer.removeChild(layer.getChildWithProperty(ids::_special::id, "POINTS"), nullptr); }},
+        {"points of the wrong kind",
+         [](juce::ValueTree& layer)
+         {
+             auto points = layer.getChildWithProperty(ids::_special::id, "POINTS");
+             juce::ValueTree wrong(vt::types::_special::UUID_COLLECTION);
+             wrong.setProperty(ids::_special::id, "POINTS", nullptr);
+             layer.removeChild(points, nullptr);
+             layer.appendChild(wrong, nullptr);
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto snapshot = hub.getManager("venue")->createSnapshotTree();
+        auto layers = snapshot.getChild(0).getChild(0).getChildWithProperty(ids::_special::id, "VENUELAYERS");
+        ASSERT_GT(layers.getNumChildren(), 0);
+        auto layer = layers.getChild(0).createCopy();
+        const auto layerUuid = juce::Uuid().toString();
+        layer.setProperty(ids::_special::uuid, layerUuid, nullptr);
+        c.damage(layer);
+        layers.appendChild(layer, nullptr);
+        ASSERT_TRUE(test::documentOf(snapshot)->writeTo(fileOf("venue", "Crafted.xml")));
+
+        const auto before = liveText();
+        const test::LogSince log;
+        EXPECT_FALSE(hub.applyLocalSnapshot("venue", "Crafted", std::nullopt)) << c.label;
+        EXPECT_TRUE(test::hasErrorLine(log.text(), "Snapshot entry 0 refused: VENUELAYER " +
+                                                       layerUuid.toStdString() +
+                                                       " lacks its INDEXED_COLLECTION \"POINTS\""))
+            << c.label << "\n"
+            << log.text();
+        EXPECT_EQ(liveText(), before) << c.label;
+        EXPECT_EQ(list.getLastLoadedVenueSnapshot(), "") << c.label;
+        for (const auto& live : venue.getVenueLayers())
+            EXPECT_GT(live.getPoints().size(), 0) << c.label;
+    }
+}

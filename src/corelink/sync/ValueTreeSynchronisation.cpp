@@ -2,6 +2,7 @@
 
 #include "common/log/Log.h"
 #include "model/io/BoundedTreeReader.h"
+#include "model/io/RequiredCollections.h"
 #include "model/upgrade/ApplyTree.h"
 #include "model/vocabulary/Vocabulary.h"
 
@@ -170,6 +171,27 @@ void logDroppedNumbers(const vt::io::BoundedTreeReader& reader)
             reader.getDroppedNonFiniteNumbers());
 }
 
+/** A received tree that lacks a collection the readers require would end the program when it
+    is read: such a change is refused whole. */
+bool lacksRequiredCollection(const char* what, const juce::ValueTree& received)
+{
+    const auto missing = vt::io::findMissingCollection(received);
+    if (missing)
+        LOG_ERROR("ValueTreeSynchronisation: Refused {}: {}", what, *missing);
+    return missing.has_value();
+}
+
+/** Removing a required collection (or its holder), or renaming one, would leave its item
+    without it. */
+bool takesARequiredPartAway(const char* what, const juce::ValueTree& target)
+{
+    if (!vt::io::isRequiredPart(target))
+        return false;
+    LOG_ERROR("ValueTreeSynchronisation: Refused {} of the {} that a {} requires", what,
+              target.getType().toString(), target.getParent().getType().toString());
+    return true;
+}
+
 juce::ValueTree resolveTarget(const juce::String& path, const juce::ValueTree& root)
 {
     auto target = Helpers::findSubTree(path, root);
@@ -331,6 +353,8 @@ std::optional<ChangeType> applyEncodedChange(const void* change, std::size_t siz
                       copy->getType().toString(), root.getType().toString());
             return std::nullopt;
         }
+        if (lacksRequiredCollection("a full copy", *copy))
+            return std::nullopt;
         logDroppedNumbers(reader);
         SendingSuspended suspended(sendingEnabled_);
         vt::applyTree(root, *copy, [](const juce::ValueTree&, juce::ValueTree&) { return true; });
@@ -356,6 +380,9 @@ std::optional<ChangeType> applyEncodedChange(const void* change, std::size_t siz
         auto target = resolveTarget(*path, root);
         if (!target.isValid())
             return std::nullopt;
+        if (juce::Identifier(*name) == ids::_special::id && target[ids::_special::id] != *value &&
+            takesARequiredPartAway("a new id", target))
+            return std::nullopt;
         target.setProperty(juce::Identifier(*name), *value, undoManager);
         return ChangeType::propertyChanged;
     }
@@ -372,6 +399,9 @@ std::optional<ChangeType> applyEncodedChange(const void* change, std::size_t siz
         auto target = resolveTarget(*path, root);
         if (!target.isValid())
             return std::nullopt;
+        if (juce::Identifier(*name) == ids::_special::id &&
+            takesARequiredPartAway("the removal of the id", target))
+            return std::nullopt;
         target.removeProperty(juce::Identifier(*name), undoManager);
         return ChangeType::propertyRemoved;
     }
@@ -386,6 +416,8 @@ std::optional<ChangeType> applyEncodedChange(const void* change, std::size_t siz
             logRefused(*type, reader);
             return std::nullopt;
         }
+        if (lacksRequiredCollection("an added child", *child))
+            return std::nullopt;
         logDroppedNumbers(reader);
         auto target = resolveTarget(*path, root);
         if (!target.isValid())
@@ -404,6 +436,8 @@ std::optional<ChangeType> applyEncodedChange(const void* change, std::size_t siz
         }
         auto target = resolveTarget(*path, root);
         if (!target.isValid())
+            return std::nullopt;
+        if (takesARequiredPartAway("the removal", target))
             return std::nullopt;
         if (auto parent = target.getParent(); parent.isValid())
             parent.removeChild(target, undoManager);

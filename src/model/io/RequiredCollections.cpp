@@ -62,4 +62,24 @@ std::optional<juce::String> findMissingCollection(const juce::ValueTree& stored)
     return std::nullopt;
 }
 
+bool isRequiredPart(const juce::ValueTree& node)
+{
+    const auto parent = node.getParent();
+    for (const auto& required : requiredCollections())
+    {
+        if (required.holderType != nullptr && node.getType() == *required.holderType &&
+            parent.getType() == *required.itemType)
+            return true;
+
+        const auto item = required.holderType == nullptr             ? parent
+                          : parent.getType() == *required.holderType ? parent.getParent()
+                                                                     : juce::ValueTree();
+        if (item.isValid() && item.getType() == *required.itemType &&
+            node.getType() == *required.collectionType &&
+            node[ids::_special::id].toString() == *required.collectionId)
+            return true;
+    }
+    return false;
+}
+
 } // namespace selvane::vt::io

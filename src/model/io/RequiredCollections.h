@@ -21,4 +21,9 @@ namespace selvane::vt::io
     described; empty when there is none. Walks without recursion. */
 std::optional<juce::String> findMissingCollection(const juce::ValueTree& stored);
 
+/** Whether `node` is a collection that its item's reader requires, or the node that holds such
+    a collection (an item's EQ): taking it away, or changing a collection's "id", would leave the
+    item without it. */
+bool isRequiredPart(const juce::ValueTree& node);
+
 } // namespace selvane::vt::io

@@ -67,7 +67,7 @@ void changeEveryWay(juce::ValueTree channels, juce::ValueTree immersive)
     inputs.getChild(0).removeProperty(ids::INPUT_CHANNEL::mute, nullptr);
     auto band = inputs.getChild(2).getChildWithName(vt::types::EQ).getChild(0).getChild(0);
     band.setProperty(ids::EQ_BAND::q, 1.4, nullptr);
-    auto added = vt::createVersionedTree(vt::types::INPUT_CHANNEL);
+    auto added = makeInputChannel();
     added.setProperty(ids::INPUT_CHANNEL::name, "Added", nullptr);
     inputs.addChild(added, 1, nullptr);
     inputs.moveChild(0, 3, nullptr);
@@ -273,8 +273,8 @@ TEST(SyncClient, SeveralTreesStayInStepBothWays)
         const int count = collection.getNumChildren();
         if (action < 7)
         {
-            auto item = vt::createVersionedTree(count > 0 ? collection.getChild(0).getType()
-                                                          : juce::Identifier("ITEM"));
+            // A copy of an item already there keeps the collections its readers require.
+            auto item = count > 0 ? collection.getChild(0).createCopy() : vt::createVersionedTree("ITEM");
             if (collection.hasType(vt::types::_special::UUID_COLLECTION))
                 item.setProperty(ids::_special::uuid, juce::Uuid().toString(), nullptr);
             item.setProperty("name", "item " + juce::String(pick(1000)), nullptr);

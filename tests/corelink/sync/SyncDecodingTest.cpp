@@ -81,7 +81,8 @@ TEST(SyncDecoding, EveryChangeTypeAppliedToACopyMakesItEqual)
          ChangeType::childAdded);
     step([&] { inputs.moveChild(0, 3, nullptr); }, ChangeType::childMoved);
     step([&] { inputs.removeChild(2, nullptr); }, ChangeType::childRemoved);
-    step([&] { inputs.getChild(0).removeChild(0, nullptr); }, ChangeType::childRemoved);
+    step([&] { inputs.getChild(0).getChildWithName(vt::types::EQ).getChild(0).removeChild(0, nullptr); },
+         ChangeType::childRemoved);
     step([&] { original.setProperty("root", "level", nullptr); }, ChangeType::propertyChanged);
 
     auto sources = sourcesOf(immersive);
@@ -102,7 +103,7 @@ TEST(SyncDecoding, IndicesOutsideTheChildrenAppendOrChangeNothing)
 {
     auto channels = makeChannelsTree(3);
     auto inputs = inputsOf(channels);
-    auto added = vt::createVersionedTree(vt::types::INPUT_CHANNEL);
+    auto added = makeInputChannel();
     added.setProperty(ids::INPUT_CHANNEL::name, "Appended", nullptr);
     LogCapture log;
 
@@ -235,7 +236,7 @@ TEST(SyncDecoding, AFullCopyOfAnotherTreeTypeIsRefused)
 TEST(SyncDecoding, MessagesThatEndEarlyOrClaimTooMuchAreRefused)
 {
     auto channels = makeChannelsTree(2);
-    auto child = vt::createVersionedTree(vt::types::INPUT_CHANNEL);
+    auto child = makeInputChannel();
     child.setProperty(ids::INPUT_CHANNEL::name, "New", nullptr);
     const std::vector<juce::MemoryBlock> wholes{
         Bytes().byte(1).text(firstInput).text("name").value("Kick").block(),
@@ -296,7 +297,7 @@ TEST(SyncDecoding, NumbersThatAreNotFiniteAreDropped)
                      .has_value());
     EXPECT_FALSE(inputsOf(channels).getChild(0).hasProperty("list"));
 
-    auto child = vt::createVersionedTree(vt::types::INPUT_CHANNEL);
+    auto child = makeInputChannel();
     child.setProperty(ids::INPUT_CHANNEL::gain_dB, -std::numeric_limits<double>::infinity(), nullptr);
     child.setProperty(ids::INPUT_CHANNEL::name, "Kept", nullptr);
     EXPECT_EQ(
@@ -309,4 +310,63 @@ TEST(SyncDecoding, NumbersThatAreNotFiniteAreDropped)
 
     EXPECT_EQ(log.count("that is not a finite number"), 2);
     EXPECT_TRUE(log.contains("Dropped 1 properties of a received tree whose numbers are not finite"));
+}
+
+// The readers take some collections for granted (an EQ's bands, an output's direct inputs): a
+// change from the Core that would leave an item without one is refused whole.
+TEST(SyncDecoding, ChangesThatTakeARequiredCollectionAwayAreRefused)
+{
+    auto channels = makeChannelsTree(2, 1);
+    const auto pathOf = [&](const juce::ValueTree& node)
+    { return ValueTreeSynchronisation::Helpers::getPath(channels, node); };
+    auto firstEq = inputsOf(channels).getChild(0).getChildWithName(vt::types::EQ);
+    auto output =
+        channels.getChildWithProperty(ids::_special::id, vt::collections::OUTPUT_CHANNELS).getChild(0);
+    auto directInputs = output.getChildWithProperty(ids::_special::id, vt::collections::DIRECT_INPUTS);
+    ASSERT_TRUE(directInputs.isValid());
+
+    auto channelWithoutBands = makeInputChannel();
+    auto eqOfIt = channelWithoutBands.getChildWithName(vt::types::EQ);
+    eqOfIt.removeChild(0, nullptr);
+    auto copyWithoutDirectInputs = channels.createCopy();
+    auto copiedOutput =
+        copyWithoutDirectInputs.getChildWithProperty(ids::_special::id, vt::collections::OUTPUT_CHANNELS)
+            .getChild(0);
+    copiedOutput.removeChild(
+        copiedOutput.getChildWithProperty(ids::_special::id, vt::collections::DIRECT_INPUTS), nullptr);
+
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> changes{
+        {"remove the bands", Bytes().byte(4).text(pathOf(firstEq.getChild(0))).block()},
+        {"remove the EQ", Bytes().byte(4).text(pathOf(firstEq)).block()},
+        {"remove the direct inputs", Bytes().byte(4).text(pathOf(directInputs)).block()},
+        {"rename the direct inputs",
+         Bytes().byte(1).text(pathOf(directInputs)).text("id").value("X").block()},
+        {"remove their id", Bytes().byte(6).text(pathOf(directInputs)).text("id").block()},
+        {"add a channel without bands", Bytes()
+                                            .byte(3)
+                                            .text("INDEXED_COLLECTION#INPUT_CHANNELS")
+                                            .compressed(1)
+                                            .tree(channelWithoutBands)
+                                            .block()},
+        {"a full copy without direct inputs", Bytes().byte(2).tree(copyWithoutDirectInputs).block()},
+    };
+
+    const auto before = channels.createCopy();
+    LogCapture log;
+    for (const auto& [what, change] : changes)
+    {
+        EXPECT_FALSE(apply(change, channels).has_value()) << what;
+        EXPECT_TRUE(sameContent(before, channels)) << what;
+    }
+    EXPECT_EQ(log.count("ValueTreeSynchronisation: Refused"), static_cast<int>(changes.size()));
+
+    // The same id again changes nothing that matters and is taken.
+    EXPECT_EQ(apply(Bytes()
+                        .byte(1)
+                        .text(pathOf(directInputs))
+                        .text("id")
+                        .value(vt::collections::DIRECT_INPUTS)
+                        .block(),
+                    channels),
+              ChangeType::propertyChanged);
 }

@@ -42,10 +42,20 @@ juce::ValueTree makeChannelsTree(int inputs, int outputs)
     {
         auto channel = vt::createVersionedTree(types::OUTPUT_CHANNEL);
         channel.setProperty("name", "Output " + juce::String(i + 1), nullptr);
+        // The collections every output channel holds, empty.
+        auto eq = vt::createVersionedTree(types::EQ);
+        eq.appendChild(vt::createTree(vt::IndexedCollection(collections::EQ_BANDS)), nullptr);
+        channel.appendChild(eq, nullptr);
+        channel.appendChild(vt::createTree(vt::UuidCollection(collections::DIRECT_INPUTS)), nullptr);
         outputChannels.appendChild(channel, nullptr);
     }
     root.appendChild(outputChannels, nullptr);
     return root;
+}
+
+juce::ValueTree makeInputChannel()
+{
+    return inputsOf(makeChannelsTree(1)).getChild(0).createCopy();
 }
 
 juce::ValueTree makeImmersiveTree(int sources)

@@ -24,6 +24,9 @@ juce::ValueTree makeChannelsTree(int inputs = 4, int outputs = 2);
 /** A default IMMERSIVE tree with `sources` sources. */
 juce::ValueTree makeImmersiveTree(int sources = 3);
 
+/** One input channel as makeChannelsTree builds them, on its own. */
+juce::ValueTree makeInputChannel();
+
 /** The "SOURCES" collection of an IMMERSIVE tree. */
 juce::ValueTree sourcesOf(const juce::ValueTree& immersive);
 /** The "INPUT_CHANNELS" collection of a CHANNELS tree. */

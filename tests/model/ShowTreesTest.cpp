@@ -1,5 +1,6 @@
-#include "support/LogSince.h"
 #include "TestTrees.h"
+#include "support/ChildProcess.h"
+#include "support/LogSince.h"
 #include "support/XmlFixture.h"
 
 #include "model/show/ShowTrees.h"
@@ -117,6 +118,11 @@ TEST(ShowTree, LoadFromCopiesNameAndReadableCountsOnly)
     show.setName("Kept", nullptr);
     show.copyPropertiesFrom(juce::ValueTree("SelvaneOrvikShow"));
     EXPECT_EQ(show.getName(), "Kept");
+
+    // Loading from no document at all is the program's own fault.
+    const auto result = runInChildProcess([] { vt::ShowReader().loadFrom(juce::ValueTree()); });
+    EXPECT_TRUE(result.signalled);
+    EXPECT_GE(result.findLine("FAILED EXPRESSION: tree.isValid() "), 0) << result.log;
 }
 
 TEST(ChannelsTree, MatchesItsFixtureWithDynamicsEqualiserAndBands)

@@ -309,6 +309,7 @@ TEST(Vocabulary, EveryConstantHoldsItsStoredText)
         EXPECT_EQ(constant->toString(), juce::String(text)) << text;
     for (const auto& [constant, text] : collectionIdTexts)
         EXPECT_EQ(*constant, juce::String(text)) << text;
+    EXPECT_EQ(limits::hexValues, juce::String("0123456789ABCDEFabcdef"));
 }
 
 TEST(Vocabulary, HyphenatedAndLowerCaseDecibelTextsStayDistinct)

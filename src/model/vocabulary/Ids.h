@@ -366,3 +366,9 @@ inline const juce::Identifier venueLayer{"venueLayer"};
 inline const juce::Identifier recentlyOpenedShows{"recentlyOpenedShows"};
 
 } // namespace selvane::ids
+
+namespace selvane::limits
+{
+/** The characters allowed in a hexadecimal colour text (a "#" aside). */
+inline const juce::String hexValues{"0123456789ABCDEFabcdef"};
+} // namespace selvane::limits

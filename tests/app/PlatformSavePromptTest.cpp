@@ -4,10 +4,12 @@
 #include "app/dialogs/PlatformSavePrompt.h"
 #include "app/support/Gui.h"
 
+#include "support/ChildProcess.h"
 #include "support/Pump.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -118,4 +120,19 @@ TEST_F(PlatformSavePromptTest, DismissingTheBoxGivesZero)
         dismiss(ask());
         EXPECT_EQ(waitForAnswer(), 0);
     }
+}
+
+TEST(PlatformSavePromptContract, AQuestionWithoutThreeButtonsIsAFault)
+{
+    // The codes mean "first, second, third or dismissed": with two buttons the second and a
+    // dismissal would both be 0.
+    const auto result = runInChildProcess(
+        []
+        {
+            PlatformSavePrompt prompt;
+            prompt.ask({"Save changes?", "Save?", juce::StringArray{"Yes", "No"}}, [](int) {});
+        });
+    EXPECT_TRUE(result.signalled);
+    EXPECT_EQ(result.signal, SIGABRT);
+    EXPECT_GE(result.findLine("FAILED EXPRESSION: question.buttons.size() == 3"), 0) << result.log;
 }

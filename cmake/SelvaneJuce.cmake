@@ -30,3 +30,12 @@ target_compile_definitions(selvane_juce_core INTERFACE
 target_include_directories(selvane_juce_core INTERFACE
     $<TARGET_PROPERTY:selvane_juce_core,INCLUDE_DIRECTORIES>)
 set_target_properties(selvane_juce_core PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# The GUI module, compiled once into its own static library so that the headless layers and their
+# tests never need a display. It links selvane_juce_core for the modules juce_gui_basics builds on
+# instead of compiling them again. On Linux JUCE loads libX11 and its extensions at run time; the
+# build needs only their headers.
+add_library(selvane_juce_gui STATIC "${JUCE_MODULES_DIR}/juce_gui_basics/juce_gui_basics.cpp")
+target_link_libraries(selvane_juce_gui PUBLIC selvane_juce_core)
+target_compile_definitions(selvane_juce_gui PUBLIC JUCE_MODULE_AVAILABLE_juce_gui_basics=1)
+set_target_properties(selvane_juce_gui PROPERTIES POSITION_INDEPENDENT_CODE ON)

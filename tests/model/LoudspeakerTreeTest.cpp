@@ -1,5 +1,5 @@
-#include "support/LogSince.h"
 #include "TestTrees.h"
+#include "support/LogSince.h"
 
 #include "model/venue/VenueTrees.h"
 

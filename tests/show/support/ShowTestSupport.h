@@ -3,8 +3,8 @@
 // Helpers shared by the show tests: a show changed in every top-level tree, the trees of a show
 // as text for comparing two shows, show files written by hand, and what was logged.
 
-#include "support/LogSince.h"
 #include "show/local/LocalShow.h"
+#include "support/LogSince.h"
 #include "support/TempFolder.h"
 
 #include <juce_data_structures/juce_data_structures.h>

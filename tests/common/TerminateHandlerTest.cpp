@@ -1,11 +1,14 @@
 #include "support/ChildProcess.h"
 
+#include "common/log/Log.h"
 #include "common/terminate/StackTrace.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <csignal>
+#include <fcntl.h>
+#include <filesystem>
 #include <regex>
 #include <stdexcept>
 #include <unistd.h>
@@ -103,4 +106,32 @@ TEST(StackTrace, TextForm)
     ASSERT_FALSE(here.empty());
     const auto own = selvane::stackTraceToString({here.front()});
     EXPECT_NE(own.find(" in " + executablePath()), std::string::npos) << own;
+}
+
+// With the disk full every write and flush of the log fails: flushing must still return, and the
+// terminate handler must still end the program.
+TEST(TerminateHandler, EndsTheProgramWhenTheLogCannotBeWritten)
+{
+    const auto result = runInChildProcess(
+        []
+        {
+            const std::filesystem::path logPath = selvane::log::LoggerSingleton::instance().getFilePath();
+            const int full = ::open("/dev/full", O_WRONLY);
+            ASSERT_GE(full, 0);
+            bool replaced = false;
+            for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            {
+                std::error_code error;
+                const auto target = std::filesystem::read_symlink(entry.path(), error);
+                if (!error && target == logPath)
+                    replaced = ::dup2(full, std::stoi(entry.path().filename().string())) >= 0;
+            }
+            ASSERT_TRUE(replaced);
+            LOG_INFO("This line finds the disk full");
+            selvane::log::LoggerSingleton::instance().flush();
+            throw std::runtime_error("boom");
+        });
+    ASSERT_TRUE(result.signalled) << result.output;
+    EXPECT_EQ(result.signal, SIGABRT);
+    EXPECT_EQ(result.findLine("This line finds the disk full"), -1);
 }

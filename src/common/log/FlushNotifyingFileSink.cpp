@@ -26,7 +26,22 @@ void FlushNotifyingFileSink::sink_it_(const spdlog::details::log_msg& msg)
 
 void FlushNotifyingFileSink::flush_()
 {
-    file.flush();
+    // A flush that fails (a full disk) is still carried out as far as it can be: a waiting
+    // thread must not wait for ever, least of all the terminate handler.
+    try
+    {
+        file.flush();
+    }
+    catch (...)
+    {
+        countFlushDone();
+        throw;
+    }
+    countFlushDone();
+}
+
+void FlushNotifyingFileSink::countFlushDone()
+{
     {
         std::lock_guard lock(flushMutex);
         ++flushesDone;

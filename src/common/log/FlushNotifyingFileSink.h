@@ -27,6 +27,8 @@ protected:
     void flush_() override;
 
 private:
+    void countFlushDone();
+
     spdlog::details::file_helper file;
     std::mutex flushMutex;
     std::condition_variable flushed;

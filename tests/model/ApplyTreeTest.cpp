@@ -2,22 +2,22 @@
 #include "model/vocabulary/Vocabulary.h"
 #include "model/vt/TypeNode.h"
 
-#include "common/log/Log.h"
+#include "TestTrees.h"
 #include "support/ChildProcess.h"
+#include "support/LogSince.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <limits>
 #include <random>
-#include <set>
-#include <sstream>
 #include <stdexcept>
 
 namespace types = selvane::vt::types;
 namespace collections = selvane::vt::collections;
 namespace ids = selvane::ids;
+using selvane::test::LogSince;
+using selvane::test::propertyNames;
 using selvane::vt::applyTree;
 using ::testing::ElementsAre;
 
@@ -128,24 +128,6 @@ private:
 
     juce::ValueTree mTree;
 };
-
-std::vector<juce::String> propertyNamesOf(const juce::ValueTree& tree)
-{
-    std::vector<juce::String> names;
-    for (int i = 0; i < tree.getNumProperties(); ++i)
-        names.push_back(tree.getPropertyName(i).toString());
-    return names;
-}
-
-std::string currentLog()
-{
-    auto& logger = selvane::log::LoggerSingleton::instance();
-    logger.flush();
-    std::ifstream in(logger.getFilePath());
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 juce::ValueTree channel(const char* channelName)
 {
@@ -304,7 +286,7 @@ TEST(ApplyTree, ChildrenComeBeforePropertiesAndTheFilterDecidesOnProperties)
     EXPECT_THAT(recorder.changes, ElementsAre("set SOURCE:A.x", "add SOURCE:B to UUID_COLLECTION:SOURCES",
                                               "set IMMERSIVE_SETTINGS.immersiveGain_dB",
                                               "set IMMERSIVE:stored.name", "set IMMERSIVE:stored.extra"));
-    EXPECT_THAT(propertyNamesOf(target), ElementsAre("treeVersion", "name", "keep", "extra"));
+    EXPECT_THAT(propertyNames(target), ElementsAre("treeVersion", "name", "keep", "extra"));
     EXPECT_EQ(target["keep"], juce::var("mine"));
 }
 
@@ -441,7 +423,7 @@ TEST(ApplyTree, AnOlderShowIsUpgradedToTheCurrentVersion)
     EXPECT_EQ(surround["fade-z-upper-stop"].toString(), "3");
     EXPECT_EQ(surround[ids::SPATIAL_SYSTEM::sizeMultiplier], juce::var(1.0));
     for (const auto& system : {mainSystem, surround})
-        for (const auto& property : propertyNamesOf(system))
+        for (const auto& property : propertyNames(system))
             EXPECT_FALSE(property.startsWith("speaker-spatial")) << property;
     // Performer systems keep the names they had.
     EXPECT_EQ(liveVenue.getChild(1).getChild(0).getChild(0)["speaker-spatial-x-lower-zero"].toString(),
@@ -480,8 +462,8 @@ TEST(ApplyTree, AnAppendedOlderSubtreeIsUpgradedAllThrough)
     ASSERT_EQ(liveVenue.getNumChildren(), 2);
     const auto system = liveVenue.getChild(1).getChild(0).getChild(0);
     EXPECT_EQ(system.getType(), types::SPATIAL_SYSTEM);
-    EXPECT_THAT(propertyNamesOf(system), ElementsAre("uuid", "sizeMultiplier", "fade-x-lower-stop",
-                                                     "fade-y-upper-stop", "treeVersion"));
+    EXPECT_THAT(propertyNames(system), ElementsAre("uuid", "sizeMultiplier", "fade-x-lower-stop",
+                                                   "fade-y-upper-stop", "treeVersion"));
     EXPECT_EQ(system["fade-x-lower-stop"].toString(), "-9");
 
     auto storedRoot =
@@ -520,10 +502,11 @@ TEST(ApplyTree, NumbersThatAreNotFiniteAreDropped)
                                    {live(types::POINT, {{"level", nan}})})});
 
     std::vector<std::vector<juce::String>> seenByFilter;
+    const LogSince log;
     applyTree(target, source,
               [&](const juce::ValueTree& from, juce::ValueTree&)
               {
-                  seenByFilter.push_back(propertyNamesOf(from));
+                  seenByFilter.push_back(propertyNames(from));
                   return true;
               });
 
@@ -534,11 +517,19 @@ TEST(ApplyTree, NumbersThatAreNotFiniteAreDropped)
     EXPECT_EQ(matched["y"], juce::var(2.0));
     EXPECT_EQ(matched["z"], juce::var(4.0));
     const auto appended = target.getChild(1);
-    EXPECT_THAT(propertyNamesOf(appended), ElementsAre("treeVersion", "uuid", "size"));
-    EXPECT_THAT(propertyNamesOf(appended.getChild(0)), ElementsAre("treeVersion"));
-    EXPECT_NE(
-        currentLog().find("Dropped 4 numbers that are not finite from the tree applied onto UUID_COLLECTION"),
-        std::string::npos);
+    EXPECT_THAT(propertyNames(appended), ElementsAre("treeVersion", "uuid", "size"));
+    EXPECT_THAT(propertyNames(appended.getChild(0)), ElementsAre("treeVersion"));
+    EXPECT_TRUE(
+        log.contains("Dropped 4 numbers that are not finite from the tree applied onto UUID_COLLECTION"))
+        << log.text();
+
+    // A value that holds one inside an array goes the same way.
+    const juce::Array<juce::var> withNan{1.0, nan};
+    applyTree(target,
+              collection(types::_special::UUID_COLLECTION, collections::SOURCES,
+                         {live(types::SOURCE, {{"uuid", "aa"}, {"x", withNan}})}),
+              copyAll);
+    EXPECT_EQ(matched["x"], juce::var(1.0));
 }
 
 TEST(ApplyTree, AnInvalidSourceChangesNothing)
@@ -546,6 +537,7 @@ TEST(ApplyTree, AnInvalidSourceChangesNothing)
     auto target = live(types::VENUE, {{"name", "hall"}}, {live(types::BOUNDARIES)});
     const auto original = target.createCopy();
     int calls = 0;
+    const LogSince log;
     applyTree(target, juce::ValueTree(),
               [&](const juce::ValueTree&, juce::ValueTree&)
               {
@@ -554,7 +546,7 @@ TEST(ApplyTree, AnInvalidSourceChangesNothing)
               });
     EXPECT_TRUE(target.isEquivalentTo(original));
     EXPECT_EQ(calls, 0);
-    EXPECT_NE(currentLog().find("Refused to apply an invalid tree onto VENUE"), std::string::npos);
+    EXPECT_TRUE(log.contains("Refused to apply an invalid tree onto VENUE")) << log.text();
 }
 
 TEST(ApplyTree, StoredItemsWithoutOrWithRepeatedUuidsGiveNoDuplicates)

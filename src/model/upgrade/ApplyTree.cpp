@@ -2,10 +2,10 @@
 
 #include "common/contracts/Contracts.h"
 #include "common/log/Log.h"
+#include "model/io/BoundedTreeReader.h"
 #include "model/upgrade/TreeUpgrade.h"
 #include "model/vocabulary/Vocabulary.h"
 
-#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -26,15 +26,14 @@ bool isCollectionType(const juce::Identifier& type)
     return type == types::_special::INDEXED_COLLECTION || type == types::_special::UUID_COLLECTION;
 }
 
-/** Removes the node's numbers that are not finite: they come from outside and no reader can use
-    them, so the target keeps what it has. */
+/** Removes the node's values that hold a number that is not finite (the same rule as the bounded
+    reader's): they come from outside and no reader can use them, so the target keeps what it has. */
 void dropNonFiniteNumbers(juce::ValueTree node, Walk& walk)
 {
     for (int i = node.getNumProperties(); --i >= 0;)
     {
         const auto name = node.getPropertyName(i);
-        const auto& value = node.getProperty(name);
-        if (value.isDouble() && !std::isfinite(static_cast<double>(value)))
+        if (!io::isFiniteValue(node.getProperty(name)))
         {
             node.removeProperty(name, nullptr);
             ++walk.droppedNumbers;

@@ -16,8 +16,9 @@
 //        without a counterpart stay;
 //   3. the filter is asked; when it answers true every source property is set on the target.
 //      Properties only the target has are never removed.
-// Every appended copy is upgraded as a whole. Numbers that are not finite are dropped from the
-// source before its properties are used (the target keeps its value). All writes pass no undo
+// Every appended copy is upgraded as a whole. Values holding a number that is not finite (also
+// inside an array, see io::isFiniteValue) are dropped from the source before its properties are
+// used (the target keeps its value). All writes pass no undo
 // manager; every change raises the trees' ordinary notifications in the order of the walk.
 
 #include <juce_data_structures/juce_data_structures.h>

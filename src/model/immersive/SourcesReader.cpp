@@ -14,9 +14,7 @@ SourcesReader::SourcesReader()
 
 SourceReader SourcesReader::addSource()
 {
-    dtos::immersive::SourceDto dto;
-    dto.oscId = getNextFreeOscId();
-    return addSourceFromDto(dto);
+    return addSourceWithPosition({});
 }
 
 SourceReader SourcesReader::addSourceWithPosition(Vec3 position)

@@ -52,7 +52,6 @@ public:
     /** The ValueTree stream form: a tree with a type, its properties and its children. */
     std::optional<juce::ValueTree> readTree();
 
-    std::size_t getPosition() const noexcept { return position; }
     std::size_t getRemaining() const noexcept { return end - position; }
     bool hasFailed() const noexcept { return failed; }
     /** What made the first failed read fail, with the offset where it happened. */

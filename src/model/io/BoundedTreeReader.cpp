@@ -128,7 +128,10 @@ std::optional<juce::String> BoundedTreeReader::readString()
     if (failed)
         return std::nullopt;
     const auto* start = data + position;
-    const auto* zero = static_cast<const std::uint8_t*>(std::memchr(start, 0, getRemaining()));
+    // memchr must not be given the null pointer of empty data, even for no bytes.
+    const auto* zero = getRemaining() == 0
+                           ? nullptr
+                           : static_cast<const std::uint8_t*>(std::memchr(start, 0, getRemaining()));
     if (zero == nullptr)
     {
         fail("a text without its closing zero byte");

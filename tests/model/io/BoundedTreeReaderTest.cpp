@@ -323,6 +323,15 @@ TEST(BoundedTreeReader, EveryCutShortStreamIsRefused)
         EXPECT_FALSE(reader.readTree().has_value()) << size;
         EXPECT_TRUE(reader.hasFailed());
     }
+
+    // Empty data may have no bytes at all behind it: a block that was never filled, or none.
+    const juce::MemoryBlock none;
+    ASSERT_EQ(none.getData(), nullptr);
+    for (auto reader : {BoundedTreeReader(none), BoundedTreeReader(nullptr, 0)})
+    {
+        EXPECT_FALSE(reader.readTree().has_value());
+        EXPECT_TRUE(reader.getError().contains("closing zero")) << reader.getError();
+    }
 }
 
 TEST(BoundedTreeReader, LeavesOutPropertiesWithNumbersThatAreNotFinite)

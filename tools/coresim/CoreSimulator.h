@@ -195,7 +195,6 @@ public:
     /** Sends the OSC status text (group 6) to every client past the handshake, and to each client
         that completes it later; returns how many got it now. */
     int setOscStatus(const juce::String& text);
-    std::optional<juce::String> getOscStatus() const { return oscStatus; }
     /** Sends OSC data text (group 4) to every client past the handshake; returns how many got it. */
     int sendOscData(const juce::String& text);
 

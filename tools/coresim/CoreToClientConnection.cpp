@@ -14,12 +14,11 @@ namespace
 constexpr std::uint8_t malformedRequestStatus = 2;
 } // namespace
 
-CoreToClientConnection::CoreToClientConnection(Server& server_, TcpSocket socket, int id_,
+CoreToClientConnection::CoreToClientConnection(Server& server_, TcpSocket socket,
                                                const HandshakeBehaviour& behaviour_,
                                                const ProtocolCompatibility* compatibility_,
                                                std::size_t maxBodySize, bool rawTap)
     : server(server_)
-    , id(id_)
     , behaviour(behaviour_)
     , compatibility(compatibility_)
     , link(*this, "CoreSimClient")
@@ -67,7 +66,6 @@ void CoreToClientConnection::messageReceived(juce::MemoryBlock& body)
 void CoreToClientConnection::handleHandshakeRequest(Payload payload)
 {
     handshakeRequest.replaceAll(payload.data(), payload.size());
-    handshakeRequestReceived = true;
 
     const auto request = HandshakeRequest::decode(payload);
     if (!request)

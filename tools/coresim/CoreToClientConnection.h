@@ -67,7 +67,7 @@ public:
     };
 
     /** Opens at once; `server` is told when the link ends. */
-    CoreToClientConnection(Server& server, v2::CoreConnection::TcpSocket socket, int id,
+    CoreToClientConnection(Server& server, v2::CoreConnection::TcpSocket socket,
                            const HandshakeBehaviour& behaviour,
                            const v2::CoreConnection::ProtocolCompatibility* compatibility,
                            std::size_t maxBodySize, bool rawTap);
@@ -75,7 +75,6 @@ public:
     CoreToClientConnection(const CoreToClientConnection&) = delete;
     CoreToClientConnection& operator=(const CoreToClientConnection&) = delete;
 
-    int getId() const { return id; }
     /** The client's address without the port. */
     juce::String getConnectedHostName() const { return link.getPeerHost(); }
     /** "client" and the client's address with the port, as log lines name it. */
@@ -118,12 +117,10 @@ private:
     void closeLink() { link.close(); }
 
     Server& server;
-    const int id;
     const HandshakeBehaviour behaviour;
     const v2::CoreConnection::ProtocolCompatibility* compatibility;
     HandshakeState handshakeState = HandshakeState::pending;
     juce::MemoryBlock handshakeRequest;
-    bool handshakeRequestReceived = false;
     v2::CoreConnection::OrderedListenerList<Listener> listeners;
     v2::CoreConnection::FramedConnection link;
 };

@@ -98,8 +98,8 @@ void Server::stop()
 
 void Server::clientAccepted(TcpSocket socket)
 {
-    connections.push_back(std::make_unique<CoreToClientConnection>(
-        *this, std::move(socket), nextId++, handshake, compatibility, maxBodySize, rawTap));
+    connections.push_back(std::make_unique<CoreToClientConnection>(*this, std::move(socket), handshake,
+                                                                   compatibility, maxBodySize, rawTap));
     auto& connection = *connections.back();
     listeners.call([&connection](Listener& l) { l.clientConnected(connection); });
 }

@@ -52,7 +52,6 @@ public:
     }
     /** How connections accepted from now on answer the handshake. */
     void setHandshakeBehaviour(const HandshakeBehaviour& behaviour) { handshake = behaviour; }
-    const HandshakeBehaviour& getHandshakeBehaviour() const { return handshake; }
     void setMaxBodySize(std::size_t bytes) { maxBodySize = bytes; }
     /** Whether connections accepted from now on hand out their raw bytes. */
     void setRawTap(bool enabled) { rawTap = enabled; }
@@ -81,7 +80,6 @@ private:
     HandshakeBehaviour handshake;
     std::size_t maxBodySize = v2::CoreConnection::defaultMaxBodySize;
     bool rawTap = false;
-    int nextId = 0;
 
     std::vector<std::unique_ptr<CoreToClientConnection>> connections;
     v2::CoreConnection::OrderedListenerList<Listener> listeners;

@@ -1,5 +1,7 @@
 #include "corelink/connection/FrameReader.h"
 
+#include "corelink/connection/LittleEndian.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -12,19 +14,9 @@ namespace
 // The first allocation for a body; larger bodies grow as their bytes arrive.
 constexpr std::size_t initialBodyAllocation = 64 * 1024;
 
-std::uint32_t readUint32(const std::uint8_t* at) noexcept
-{
-    return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
-           (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
-}
-
-void writeUint32(std::uint8_t* at, std::uint32_t value) noexcept
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF);
-}
-
 } // namespace
+
+using namespace LittleEndian;
 
 juce::MemoryBlock encodeFrameHeader(std::uint32_t length, std::uint32_t magic)
 {

@@ -1,5 +1,7 @@
 #include "corelink/connection/FramedConnection.h"
 
+#include "corelink/connection/LittleEndian.h"
+
 #include "common/log/Log.h"
 
 #include <juce_events/juce_events.h>
@@ -18,12 +20,6 @@ namespace
 constexpr std::size_t readChunkSize = 64 * 1024;
 // The reader wakes this often to see whether it should stop, even when no bytes come.
 constexpr int readerPollMs = 250;
-
-void putUint32(std::uint8_t* at, std::uint32_t value) noexcept
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF);
-}
 
 } // namespace
 
@@ -160,9 +156,9 @@ bool FramedConnection::sendFrame(std::uint32_t group, const void* payload, std::
         return false;
     }
     std::uint8_t header[frameHeaderSize + 4];
-    putUint32(header, frameMagic);
-    putUint32(header + 4, static_cast<std::uint32_t>(payloadSize + 4));
-    putUint32(header + 8, group);
+    LittleEndian::writeUint32(header, frameMagic);
+    LittleEndian::writeUint32(header + 4, static_cast<std::uint32_t>(payloadSize + 4));
+    LittleEndian::writeUint32(header + 8, group);
     return write(header, sizeof(header), payload, payloadSize);
 }
 

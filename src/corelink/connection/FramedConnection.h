@@ -68,7 +68,6 @@ public:
 
     /** The body size cap for links opened from now on. */
     void setMaxBodySize(std::size_t bytes) { maxBodySize = bytes; }
-    std::size_t getMaxBodySize() const { return maxBodySize; }
 
     /** Whether links opened from now on also hand out their raw bytes (`bytesReceived`). */
     void setRawTap(bool enabled) { rawTap = enabled; }

@@ -1,37 +1,13 @@
 #include "corelink/connection/Protocol.h"
 
+#include "corelink/connection/LittleEndian.h"
+
 #include "common/log/Log.h"
 
 namespace selvane::v2::CoreConnection
 {
 
-namespace
-{
-
-void putUint16(std::uint8_t* at, std::uint16_t value) noexcept
-{
-    at[0] = static_cast<std::uint8_t>(value & 0xFF);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void putUint32(std::uint8_t* at, std::uint32_t value) noexcept
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF);
-}
-
-std::uint16_t getUint16(const std::uint8_t* at) noexcept
-{
-    return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
-}
-
-std::uint32_t getUint32(const std::uint8_t* at) noexcept
-{
-    return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
-           (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
-}
-
-} // namespace
+using namespace LittleEndian;
 
 ProtocolVersion getCurrentProtocolVersion() noexcept
 {
@@ -50,9 +26,9 @@ juce::MemoryBlock HandshakeRequest::encode() const
 {
     juce::MemoryBlock block(size, true);
     auto* bytes = static_cast<std::uint8_t*>(block.getData());
-    putUint16(bytes, version.major);
-    putUint16(bytes + 2, version.minor);
-    putUint32(bytes + 4, reserved);
+    writeUint16(bytes, version.major);
+    writeUint16(bytes + 2, version.minor);
+    writeUint32(bytes + 4, reserved);
     return block;
 }
 
@@ -61,8 +37,8 @@ std::optional<HandshakeRequest> HandshakeRequest::decode(Payload payload)
     if (payload.size() < size)
         return std::nullopt;
     HandshakeRequest request;
-    request.version = {getUint16(payload.data()), getUint16(payload.data() + 2)};
-    request.reserved = getUint32(payload.data() + 4);
+    request.version = {readUint16(payload.data()), readUint16(payload.data() + 2)};
+    request.reserved = readUint32(payload.data() + 4);
     return request;
 }
 
@@ -71,9 +47,9 @@ juce::MemoryBlock HandshakeResponse::encode(std::size_t extraBytes) const
     juce::MemoryBlock block(size + extraBytes, true);
     auto* bytes = static_cast<std::uint8_t*>(block.getData());
     bytes[0] = status;
-    putUint16(bytes + 2, version.major);
-    putUint16(bytes + 4, version.minor);
-    putUint32(bytes + 8, reserved);
+    writeUint16(bytes + 2, version.major);
+    writeUint16(bytes + 4, version.minor);
+    writeUint32(bytes + 8, reserved);
     return block;
 }
 
@@ -83,8 +59,8 @@ std::optional<HandshakeResponse> HandshakeResponse::decode(Payload payload)
         return std::nullopt;
     HandshakeResponse response;
     response.status = payload[0];
-    response.version = {getUint16(payload.data() + 2), getUint16(payload.data() + 4)};
-    response.reserved = getUint32(payload.data() + 8);
+    response.version = {readUint16(payload.data() + 2), readUint16(payload.data() + 4)};
+    response.reserved = readUint32(payload.data() + 8);
     return response;
 }
 
@@ -98,10 +74,7 @@ std::optional<GroupedMessage> splitMessage(const juce::MemoryBlock& body)
         return std::nullopt;
     }
     const auto all = payloadOf(body);
-    const auto group = static_cast<std::uint32_t>(all[0]) | (static_cast<std::uint32_t>(all[1]) << 8) |
-                       (static_cast<std::uint32_t>(all[2]) << 16) |
-                       (static_cast<std::uint32_t>(all[3]) << 24);
-    return GroupedMessage{group, all.subspan(groupSize)};
+    return GroupedMessage{readUint32(all.data()), all.subspan(groupSize)};
 }
 
 } // namespace selvane::v2::CoreConnection

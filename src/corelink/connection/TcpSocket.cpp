@@ -120,6 +120,15 @@ juce::String describeAddress(const sockaddr_storage& address, bool withPort)
     return withPort ? juce::String(host) + ":" + juce::String(port) : juce::String(host);
 }
 
+juce::String describePeer(int handle, bool withPort)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    if (handle < 0 || ::getpeername(handle, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return "unknown";
+    return describeAddress(address, withPort);
+}
+
 } // namespace
 
 TcpSocket::TcpSocket(int handle_)
@@ -269,20 +278,12 @@ void TcpSocket::close() noexcept
 
 juce::String TcpSocket::getPeerDescription() const
 {
-    sockaddr_storage address{};
-    socklen_t length = sizeof(address);
-    if (handle < 0 || ::getpeername(handle, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return "unknown";
-    return describeAddress(address, true);
+    return describePeer(handle, true);
 }
 
 juce::String TcpSocket::getPeerHost() const
 {
-    sockaddr_storage address{};
-    socklen_t length = sizeof(address);
-    if (handle < 0 || ::getpeername(handle, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return "unknown";
-    return describeAddress(address, false);
+    return describePeer(handle, false);
 }
 
 bool TcpSocket::isPeerOnThisMachine() const
@@ -313,19 +314,6 @@ bool TcpSocket::isPeerOnThisMachine() const
         return false;
 
     return describeAddress(peer, false) == describeAddress(local, false);
-}
-
-int TcpSocket::getLocalPort() const
-{
-    sockaddr_storage address{};
-    socklen_t length = sizeof(address);
-    if (handle < 0 || ::getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return 0;
-    if (address.ss_family == AF_INET)
-        return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
-    if (address.ss_family == AF_INET6)
-        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
-    return 0;
 }
 
 } // namespace selvane::v2::CoreConnection

@@ -60,7 +60,6 @@ public:
     /** Whether the peer is this machine: a loopback address, or the socket's own local address
         (the kernel answers a connection to one of our own addresses from that address). */
     bool isPeerOnThisMachine() const;
-    int getLocalPort() const;
 
 private:
     int handle = -1;

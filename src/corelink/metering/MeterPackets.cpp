@@ -1,5 +1,7 @@
 #include "corelink/metering/MeterPackets.h"
 
+#include "corelink/connection/LittleEndian.h"
+
 #include "common/contracts/Contracts.h"
 
 #include <algorithm>
@@ -72,9 +74,7 @@ juce::MemoryBlock renderCompressedPacket(MeterDataType type, std::span<const flo
 
     std::uint8_t header[compressedHeaderSize] = {
         compressedHeader, static_cast<std::uint8_t>(type), 1, static_cast<std::uint8_t>(log2Entries), 0, 0};
-    const auto checksum = compressedChecksum(header);
-    header[4] = static_cast<std::uint8_t>(checksum & 0xFF);
-    header[5] = static_cast<std::uint8_t>(checksum >> 8);
+    v2::CoreConnection::LittleEndian::writeUint16(header + 4, compressedChecksum(header));
 
     std::bitset<MeterData::numEntries> present;
     std::vector<std::uint8_t> entries;

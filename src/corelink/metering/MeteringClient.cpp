@@ -1,5 +1,6 @@
 #include "corelink/metering/MeteringClient.h"
 
+#include "corelink/connection/LittleEndian.h"
 #include "corelink/metering/MeterPackets.h"
 
 #include "common/log/Log.h"
@@ -127,7 +128,7 @@ void MeteringClient::processCompressedPacket(MemoryInputStream& stream, Payload 
     const auto* header = payload.data();
     const auto bank = header[1];
     const auto log2Entries = header[3];
-    const auto checksum = static_cast<std::uint16_t>(header[4] | (header[5] << 8));
+    const auto checksum = LittleEndian::readUint16(header + 4);
     stream.setPosition(static_cast<juce::int64>(MeterPackets::compressedHeaderSize));
 
     if (checksum != MeterPackets::compressedChecksum(header))

@@ -32,7 +32,6 @@ public:
     void addTree(std::uint8_t treeId, juce::ValueTree tree);
     /** Stops synchronising the tree under `treeId`; an unknown id does nothing. */
     void removeTree(std::uint8_t treeId);
-    bool hasTree(std::uint8_t treeId) const { return synchronisers.count(treeId) > 0; }
 
     /** Asks the Core for a full copy of the tree under `treeId`. */
     void requestFullSync(std::uint8_t treeId);

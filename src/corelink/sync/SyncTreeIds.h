@@ -2,7 +2,6 @@
 
 // The one-byte ids under which the program and the Core synchronise their trees.
 
-#include <array>
 #include <cstdint>
 
 namespace selvane::syncTreeIds
@@ -19,10 +18,5 @@ inline constexpr std::uint8_t coreShowManagerInfo = 9;
 inline constexpr std::uint8_t snapshotsList = 10;
 inline constexpr std::uint8_t osc = 11;
 inline constexpr std::uint8_t debug = 12;
-
-/** Every id, in the order a remote show registers its trees. */
-inline constexpr std::array<std::uint8_t, 11> all{
-    coreShowManagerInfo, channels,  immersive,     venue, mainConfig, show, osc,
-    audioHardware,       audioTest, snapshotsList, debug};
 
 } // namespace selvane::syncTreeIds

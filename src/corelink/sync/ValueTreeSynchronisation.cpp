@@ -54,27 +54,6 @@ juce::String joinReversed(const juce::StringArray& elements)
     return path;
 }
 
-/** JUCE's token split with "/" as the only break character: empty pieces stay, an empty path has
-    no piece. */
-juce::StringArray splitPath(const juce::String& path)
-{
-    juce::StringArray pieces;
-    if (path.isEmpty())
-        return pieces;
-    int start = 0;
-    for (;;)
-    {
-        const int slash = path.indexOfChar(start, '/');
-        if (slash < 0)
-        {
-            pieces.add(path.substring(start));
-            return pieces;
-        }
-        pieces.add(path.substring(start, slash));
-        start = slash + 1;
-    }
-}
-
 /** The key of an indexed item: its leading decimal digits (none read as 0, as the peer writes
     them); an index too large for an int names no item. */
 int parseIndexKey(const juce::String& key)
@@ -289,7 +268,8 @@ juce::String getRemovedChildPath(const juce::ValueTree& root, const juce::ValueT
 juce::ValueTree findSubTree(const juce::String& path, const juce::ValueTree& root)
 {
     auto current = root;
-    for (const auto& piece : splitPath(path))
+    // Empty pieces stay (they name no child); the empty path has none.
+    for (const auto& piece : juce::StringArray::fromTokens(path, "/", ""))
     {
         if (piece.containsChar('#'))
         {

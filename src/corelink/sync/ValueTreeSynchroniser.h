@@ -44,9 +44,6 @@ public:
     /** Hands the observer a fullSync of the whole tree (when sending is enabled). */
     void sendFullSync();
 
-    std::uint8_t getTreeId() const noexcept { return treeId; }
-    const juce::ValueTree& getRoot() const noexcept { return root; }
-
 private:
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child) override;

@@ -12,7 +12,7 @@
 
 using namespace selvane::v2::CoreConnection;
 using selvane::test::bytes;
-using selvane::test::LogCapture;
+using selvane::test::LogSince;
 using selvane::test::pumpUntil;
 using selvane::test::SimulatorLink;
 
@@ -47,7 +47,7 @@ TEST(CoreConnectionFaults, BrokenFramesCloseTheLinkWithAnErrorAndOneLoss)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        LogCapture log;
+        LogSince log;
         SimulatorLink link;
         ASSERT_TRUE(link.connectAndHandshake());
 
@@ -70,7 +70,7 @@ TEST(CoreConnectionFaults, BrokenFramesCloseTheLinkWithAnErrorAndOneLoss)
 
 TEST(CoreConnectionFaults, TheBodyLimitIsInclusive)
 {
-    LogCapture log;
+    LogSince log;
     SimulatorLink link;
     link.connection.setMaxBodySize(1024);
     ASSERT_TRUE(link.connectAndHandshake());

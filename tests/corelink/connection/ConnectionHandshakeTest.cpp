@@ -10,7 +10,7 @@
 
 using namespace selvane::v2::CoreConnection;
 using selvane::coresim::HandshakeReply;
-using selvane::test::LogCapture;
+using selvane::test::LogSince;
 using selvane::test::pumpUntil;
 using selvane::test::SimulatorLink;
 
@@ -21,7 +21,7 @@ constexpr std::uint32_t handshakeGroup = 0;
 
 TEST(CoreConnectionHandshake, TheCoreReceivesExactlyTheHandshakeFrame)
 {
-    LogCapture log;
+    LogSince log;
     SimulatorLink link(HandshakeReply::noReply);
     ASSERT_TRUE(link.connect());
 
@@ -41,7 +41,7 @@ TEST(CoreConnectionHandshake, TheCoreReceivesExactlyTheHandshakeFrame)
 
 TEST(CoreConnectionHandshake, TheCoreAcceptsAMatchingVersion)
 {
-    LogCapture log;
+    LogSince log;
     SimulatorLink link;
     ASSERT_TRUE(link.connectAndHandshake());
     EXPECT_TRUE(log.contains("Received handshake response: status=0, protocol v3.0"));
@@ -65,7 +65,7 @@ TEST(CoreConnectionHandshake, AnAcceptingReplyCompletesTheHandshakeOnce)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        LogCapture log;
+        LogSince log;
         SimulatorLink link(HandshakeReply::noReply);
         ASSERT_TRUE(link.connect());
 
@@ -105,7 +105,7 @@ TEST(CoreConnectionHandshake, ARefusalFailsTheConnectionWithoutALostConnectionCa
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        LogCapture log;
+        LogSince log;
         SimulatorLink link;
         selvane::coresim::HandshakeBehaviour behaviour;
         behaviour.reply = c.reply;
@@ -135,7 +135,7 @@ TEST(CoreConnectionHandshake, RepliesShorterThanTwelveBytesKeepItPending)
     for (const std::size_t size : {0u, 4u, 11u})
     {
         SCOPED_TRACE(size);
-        LogCapture log;
+        LogSince log;
         SimulatorLink link(HandshakeReply::noReply);
         ASSERT_TRUE(link.connect());
 
@@ -155,7 +155,7 @@ TEST(CoreConnectionHandshake, RepliesShorterThanTwelveBytesKeepItPending)
 
 TEST(CoreConnectionHandshake, TheSimulatorsShortReplySwitchLeavesItPending)
 {
-    LogCapture log;
+    LogSince log;
     SimulatorLink link(HandshakeReply::shortReply);
     ASSERT_TRUE(link.connect());
     ASSERT_TRUE(pumpUntil([&] { return log.contains("Received invalid handshake response (size: 11)"); }));
@@ -184,7 +184,7 @@ TEST(CoreConnectionHandshake, MessagesBeforeTheReplyReachTheListenersFirst)
 
 TEST(CoreConnectionHandshake, ACoreThatNeverAnswersIsGivenUp)
 {
-    LogCapture log;
+    LogSince log;
     SimulatorLink link(HandshakeReply::noReply);
     link.connection.setHandshakeTimeout(200);
     ASSERT_TRUE(link.connect());
@@ -206,7 +206,7 @@ TEST(CoreConnectionHandshake, AConnectionThatCannotBeOpenedFails)
         ASSERT_TRUE(unused.open("127.0.0.1", 0, error));
         port = unused.getPort();
     }
-    LogCapture log;
+    LogSince log;
     ClientToCoreConnection connection;
     selvane::test::RecordingListener listener;
     connection.addListener(&listener);

@@ -9,7 +9,7 @@
 
 using namespace selvane::v2::CoreConnection;
 using selvane::test::bytes;
-using selvane::test::LogCapture;
+using selvane::test::LogSince;
 using selvane::test::pumpUntil;
 using selvane::test::RecordingListener;
 using selvane::test::SimulatorLink;
@@ -66,7 +66,7 @@ TEST(CoreConnectionMessages, MessagesTravelBothWaysWholeAndInOrder)
 
 TEST(CoreConnectionMessages, ABodyTooShortForAGroupIsDroppedAndTheLinkGoesOn)
 {
-    LogCapture log;
+    LogSince log;
     SimulatorLink link;
     ASSERT_TRUE(link.connectAndHandshake());
 
@@ -82,7 +82,7 @@ TEST(CoreConnectionMessages, ABodyTooShortForAGroupIsDroppedAndTheLinkGoesOn)
 
 TEST(CoreConnectionMessages, FramesWithoutABodyDeliverNothing)
 {
-    LogCapture log;
+    LogSince log;
     SimulatorLink link;
     ASSERT_TRUE(link.connectAndHandshake());
 
@@ -191,7 +191,7 @@ TEST(CoreConnectionMessages, ACoreThatClosesTheLinkIsReportedLostOnce)
 
 TEST(CoreConnectionMessages, DisconnectingClosesTheLinkWithoutACall)
 {
-    LogCapture log;
+    LogSince log;
     SimulatorLink link;
     ASSERT_TRUE(link.connectAndHandshake());
     // Messages already under way when the program disconnects are dropped.

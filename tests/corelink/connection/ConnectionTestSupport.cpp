@@ -2,49 +2,15 @@
 
 #include "support/Pump.h"
 
-#include "common/log/LoggerSingleton.h"
-
 #include <juce_events/juce_events.h>
 
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <memory>
-#include <sstream>
 
 namespace selvane::test
 {
 
 using namespace v2::CoreConnection;
-
-LogCapture::LogCapture()
-{
-    auto& logger = log::LoggerSingleton::instance();
-    logger.flush();
-    path = logger.getFilePath();
-    std::error_code error;
-    start = std::filesystem::file_size(path, error);
-    if (error)
-        start = 0;
-}
-
-std::string LogCapture::text() const
-{
-    log::LoggerSingleton::instance().flush();
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(start));
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-int LogCapture::count(const std::string& fragment) const
-{
-    const auto all = text();
-    int n = 0;
-    for (auto at = all.find(fragment); at != std::string::npos; at = all.find(fragment, at + fragment.size()))
-        ++n;
-    return n;
-}
 
 void RecordingListener::messageReceived(ClientToCoreConnection&, std::uint32_t group, Payload payload)
 {
@@ -95,6 +61,46 @@ bool drainPostedMessages()
     auto done = std::make_shared<bool>(false);
     juce::MessageManager::callAsync([done] { *done = true; });
     return pumpUntil([done] { return *done; });
+}
+
+namespace
+{
+
+int nextBarrierMarker()
+{
+    static int marker = 0;
+    return ++marker;
+}
+
+bool isMarker(const juce::MemoryBlock& payload, int marker)
+{
+    return payload.getSize() == sizeof marker && std::memcmp(payload.getData(), &marker, sizeof marker) == 0;
+}
+
+} // namespace
+
+bool coreToProgramDelivered(coresim::SimulatedClient& core, const RecordingListener& listener)
+{
+    const int marker = nextBarrierMarker();
+    return core.sendMessage(barrierGroup, &marker, sizeof marker) &&
+           pumpUntil(
+               [&]
+               {
+                   const auto received = listener.messages(barrierGroup);
+                   return !received.empty() && isMarker(received.back().payload, marker);
+               });
+}
+
+bool programToCoreDelivered(ClientToCoreConnection& connection, const coresim::SimulatedClient& core)
+{
+    const int marker = nextBarrierMarker();
+    return connection.sendMessage(barrierGroup, &marker, sizeof marker) &&
+           pumpUntil(
+               [&]
+               {
+                   const auto received = core.getMessages(barrierGroup);
+                   return !received.empty() && isMarker(received.back().payload, marker);
+               });
 }
 
 SimulatorLink::SimulatorLink(coresim::HandshakeReply reply)

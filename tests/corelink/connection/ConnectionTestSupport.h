@@ -3,6 +3,8 @@
 #include "corelink/connection/ClientToCoreConnection.h"
 #include "coresim/CoreSimulator.h"
 
+#include "support/LogSince.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -12,21 +14,6 @@
 
 namespace selvane::test
 {
-
-/** The log lines written after the capture was made (this test process's log file). */
-class LogCapture
-{
-public:
-    LogCapture();
-    /** Everything logged since the capture began (waits until queued records are written). */
-    std::string text() const;
-    bool contains(const std::string& fragment) const { return text().find(fragment) != std::string::npos; }
-    int count(const std::string& fragment) const;
-
-private:
-    std::string path;
-    std::uintmax_t start = 0;
-};
 
 /** Records what a connection tells its listeners, in order. */
 class RecordingListener : public v2::CoreConnection::ClientToCoreConnection::Listener
@@ -67,6 +54,16 @@ std::string text(const juce::MemoryBlock& block);
 /** Posts a marker to the message thread and pumps until it has run: everything posted before
     it has been delivered. */
 bool drainPostedMessages();
+
+/** The group of the tests' delivery barriers: one neither side serves. */
+inline constexpr std::uint32_t barrierGroup = 99;
+
+/** Sends a marker from the Core's end of a link and waits until the program's listener has it:
+    everything the Core sent before has arrived. */
+bool coreToProgramDelivered(coresim::SimulatedClient& core, const RecordingListener& listener);
+/** Sends a marker from the program's end and waits until the Core has it. */
+bool programToCoreDelivered(v2::CoreConnection::ClientToCoreConnection& connection,
+                            const coresim::SimulatedClient& core);
 
 /** A simulator on 127.0.0.1 and a connection to it. */
 class SimulatorLink

@@ -9,7 +9,7 @@ using selvane::coresim::CoreSimulator;
 using selvane::coresim::HandshakeReply;
 using selvane::coresim::SimulatedClient;
 using selvane::test::bytes;
-using selvane::test::LogCapture;
+using selvane::test::LogSince;
 using selvane::test::pumpUntil;
 using selvane::test::SimulatorLink;
 using selvane::test::text;
@@ -100,7 +100,7 @@ TEST(CoreSimulator, BroadcastsReachEveryClientPastTheHandshake)
 
 TEST(CoreSimulator, WarnsAboutMessagesBeforeTheHandshakeCompletes)
 {
-    LogCapture log;
+    LogSince log;
     SimulatorLink link(HandshakeReply::noReply);
     ASSERT_TRUE(link.connect());
     ASSERT_TRUE(link.connection.sendMessage(1, bytes("too early")));
@@ -116,7 +116,7 @@ TEST(CoreSimulator, WarnsAboutMessagesBeforeTheHandshakeCompletes)
 
 TEST(CoreSimulator, RefusesAMalformedHandshakeRequest)
 {
-    LogCapture log;
+    LogSince log;
     CoreSimulator simulator;
     ASSERT_TRUE(simulator.start());
     juce::String error;

@@ -1,7 +1,7 @@
 // Discovery against the real avahi-daemon, in a private network namespace (see AvahiSandbox).
 
 #include "AvahiSandbox.h"
-#include "LogTail.h"
+#include "support/LogSince.h"
 
 #include "support/Pump.h"
 #include "support/TempFolder.h"
@@ -142,9 +142,9 @@ TEST_F(AvahiDiscovery, WithoutTheDaemonBrowsingFailsOnceAndTheListStaysEmpty)
     if (IsSkipped() || HasFatalFailure())
         return;
 
-    LogTail log;
+    LogSince log;
     sd::AvailableServices discovery;
     ASSERT_TRUE(pumpUntil([&] { return log.contains("Error browsing for services: -65537"); }));
     EXPECT_TRUE(discovery.getServices().empty());
-    EXPECT_EQ(log.count("Error browsing for services"), 1u);
+    EXPECT_EQ(log.count("Error browsing for services"), 1);
 }

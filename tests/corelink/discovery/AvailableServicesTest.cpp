@@ -1,5 +1,5 @@
 #include "FakeDnsSd.h"
-#include "LogTail.h"
+#include "support/LogSince.h"
 
 #include "support/Pump.h"
 
@@ -161,7 +161,7 @@ TEST_F(DiscoveryWithFake, ServicesWithoutAnIpv4AddressOrWithFailedRepliesAreNotL
          "Refused a browse reply with an unusable service name"},
     };
 
-    LogTail log;
+    LogSince log;
     for (std::size_t i = 0; i < cases.size(); ++i)
     {
         const auto host = "host" + std::to_string(i) + ".local.";
@@ -201,7 +201,7 @@ TEST_F(DiscoveryWithFake, ChecksTxtValuesFromTheNetworkBeforeListingThem)
     network->announce(service);
     network->setHostAddresses("odd.local.", {"10.0.0.5"});
 
-    LogTail log;
+    LogSince log;
     start();
     ASSERT_TRUE(pumpUntil([&] { return isListed("Odd Core_selvane._tcp."); }));
     const auto info = discovery->getServices().at("Odd Core_selvane._tcp.");
@@ -220,7 +220,7 @@ TEST_F(DiscoveryWithFake, AFailedBrowseEndsDiscoveryWithOneErrorAndAnEmptyList)
     network->announce(core("Core A", "core-a.local.", 9000, fullTxt));
     network->setHostAddresses("core-a.local.", {"10.0.0.1"});
 
-    LogTail log;
+    LogSince log;
     start();
     ASSERT_TRUE(pumpUntil([&] { return log.contains("Error browsing for services: -65537"); }));
 
@@ -228,7 +228,7 @@ TEST_F(DiscoveryWithFake, AFailedBrowseEndsDiscoveryWithOneErrorAndAnEmptyList)
     network->failBrowse(sd::noError);
     EXPECT_FALSE(pumpUntil([&] { return network->browseCalls() > 1; }, std::chrono::milliseconds(1500)));
     EXPECT_TRUE(discovery->getServices().empty());
-    EXPECT_EQ(log.count("Error browsing for services"), 1u);
+    EXPECT_EQ(log.count("Error browsing for services"), 1);
 }
 
 TEST_F(DiscoveryWithFake, TakesAtMostTheCappedNumberOfServicesInOnePass)
@@ -237,7 +237,7 @@ TEST_F(DiscoveryWithFake, TakesAtMostTheCappedNumberOfServicesInOnePass)
         network->announce(core("Core " + std::to_string(1000 + i), "many.local.", 9000, fullTxt));
     network->setHostAddresses("many.local.", {"10.0.0.1"});
 
-    LogTail log;
+    LogSince log;
     start();
     ASSERT_TRUE(pumpUntil([&] { return !discovery->getServices().empty(); }, std::chrono::seconds(10)));
     EXPECT_EQ(discovery->getServices().size(), sd::maxServicesPerPass);
@@ -279,7 +279,7 @@ TEST_F(DiscoveryWithFake, StopsWithinItsTimeOutWhereverTheThreadIsWaiting)
         SCOPED_TRACE(situation.what);
         network = std::make_shared<FakeNetwork>();
         situation.prepare(*network);
-        LogTail log;
+        LogSince log;
         start(slow);
         ASSERT_TRUE(pumpUntil([&] { return situation.reached(*network); }));
 

@@ -1,4 +1,4 @@
-#include "LogTail.h"
+#include "support/LogSince.h"
 
 #include "support/ChildProcess.h"
 
@@ -84,7 +84,7 @@ TEST(TxtRecord, ReadsTheFourKeysAndChecksEveryLengthAndValue)
 
 TEST(TxtRecord, RefusalsAreLogged)
 {
-    selvane::test::LogTail log;
+    selvane::test::LogSince log;
     parseTxtRecord(join({item("name=\xFF"), {40}, bytes("version=1")}));
     EXPECT_TRUE(log.contains("ERROR") && log.contains("Refused the TXT value of \"name\": not a valid text"));
     EXPECT_TRUE(log.contains("Refused the rest of a TXT record: an item of 40 bytes runs past its end"));

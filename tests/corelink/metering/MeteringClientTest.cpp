@@ -16,7 +16,7 @@
 #include <vector>
 
 using namespace selvane;
-using selvane::test::LogCapture;
+using selvane::test::LogSince;
 using v2::CoreConnection::ClientToCoreConnection;
 
 namespace
@@ -161,7 +161,7 @@ TEST_F(MeteringClientTest, RawPacketsFillTheirBankAndShortOnesEndInZeros)
 TEST_F(MeteringClientTest, HeadersThatAreNoBankChangeNothingButCountAsTraffic)
 {
     fillAllBanks();
-    LogCapture log;
+    LogSince log;
     log::LoggerSingleton::instance().setLogLevel(log::traceLevel);
     const auto before = allBanks();
     for (const std::uint8_t header : {0, 1, 9, 200})
@@ -236,7 +236,7 @@ TEST_F(MeteringClientTest, MalformedCompressedPacketsAreDroppedWithALogLineAndCh
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        LogCapture log;
+        LogSince log;
         EXPECT_EQ(countsAsTraffic(c.packet), c.traffic);
         if (c.traffic)
         {
@@ -251,7 +251,7 @@ TEST_F(MeteringClientTest, MalformedCompressedPacketsAreDroppedWithALogLineAndCh
 
 TEST_F(MeteringClientTest, ValuesThatAreNotFiniteNumbersReadAsTheBanksDefault)
 {
-    LogCapture log;
+    LogSince log;
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto inf = std::numeric_limits<float>::infinity();
     deliver(rawPacket(2, {nan, inf, -inf, 0.25f}));

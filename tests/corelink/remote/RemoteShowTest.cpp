@@ -214,7 +214,7 @@ TEST(RemoteShowReceivers, OscStatusOscDataAndMeterPacketsReachTheirReceivers)
         {std::string("nul\0inside", 10), juce::String::fromUTF8("not json \xC3\xA9")}, // refused, kept
         {"[]", "[]"},
     };
-    LogCapture log;
+    LogSince log;
     for (const auto& step : steps)
     {
         ASSERT_TRUE(link.coreClient().sendMessage(statusGroup, bytes(step.payload)));

@@ -5,12 +5,6 @@
 namespace selvane::test
 {
 
-namespace
-{
-// A group neither side serves: the delivery barriers.
-constexpr std::uint32_t barrierGroup = 99;
-} // namespace
-
 v2::CoreConnection::PendingRequests::Clock RequestClock::clock() const
 {
     return [o = offset] { return juce::Time::getMillisecondCounterHiRes() + *o; };
@@ -48,17 +42,12 @@ bool RemoteLink::open()
 
 bool RemoteLink::coreToShowDelivered()
 {
-    const auto expected = static_cast<std::size_t>(++barriers);
-    return coreClient().sendMessage(barrierGroup, juce::MemoryBlock()) &&
-           pumpUntil([&] { return listener.messages(barrierGroup).size() == expected; });
+    return coreToProgramDelivered(coreClient(), listener);
 }
 
 bool RemoteLink::showToCoreDelivered()
 {
-    auto& client = coreClient();
-    const auto expected = client.getMessages(barrierGroup).size() + 1;
-    return show->getConnection().sendMessage(barrierGroup, juce::MemoryBlock()) &&
-           pumpUntil([&] { return client.getMessages(barrierGroup).size() == expected; });
+    return programToCoreDelivered(show->getConnection(), coreClient());
 }
 
 const coresim::RequestHandler::ReceivedRequest& RemoteLink::lastRequest() const

@@ -78,9 +78,6 @@ public:
     RequestClock clock;
     RecordingListener listener;
     std::unique_ptr<RemoteShow> show;
-
-private:
-    int barriers = 0;
 };
 
 /** The request's JSON payload, parsed. */

@@ -12,7 +12,7 @@
 
 using namespace selvane::v2::CoreConnection;
 namespace catalogue = selvane::v2::CoreConnection::RequestCatalogue;
-using selvane::test::LogCapture;
+using selvane::test::LogSince;
 
 namespace
 {
@@ -89,7 +89,7 @@ TEST(RequestWire, AnswersAreReadUpToEachNulOrTheEnd)
 
 TEST(RequestWire, AnAnswerThatIsNotUtf8IsRefused)
 {
-    LogCapture log;
+    LogSince log;
     EXPECT_FALSE(decodeResponse(view(std::string("abc\0{\"x\":\"\xC3\"}\0", 14))).has_value());
     EXPECT_FALSE(decodeResponse(view("ab\xE2\x82")).has_value()); // a sequence cut off by the end
     EXPECT_EQ(log.count("Refused a response of"), 2);
@@ -137,7 +137,7 @@ TEST(RequestWire, TheCatalogueWritesCompactPayloadsWithTheirTimeOuts)
 
 TEST(RequestWire, ATransitionTimeThatIsNotANumberIsLeftOut)
 {
-    LogCapture log;
+    LogSince log;
     for (const double bad :
          {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
         EXPECT_EQ(catalogue::loadSnapshot("input", "Intro", bad).payload,

@@ -308,7 +308,7 @@ TEST(SyncClient, MessagesForNoRegisteredTreeOrWithoutAChangeDoNothing)
     SyncLink link(trees.core, trees.program);
     ASSERT_TRUE(link.connect());
     const auto before = link.programTree(treeIds::channels).createCopy();
-    LogCapture log;
+    LogSince log;
 
     auto& core = link.coreClient();
     core.sendMessage(treeSyncGroup, Bytes().byte(7).byte(1).text("").text("name").value(1).block());
@@ -439,7 +439,7 @@ TEST(SyncClient, BrokenTreeDataFromTheCoreIsRefusedAndTheLinkGoesOn)
     SyncLink link(trees.core, trees.program, false);
     ASSERT_TRUE(link.connect());
     const auto before = link.programTree(treeIds::channels).createCopy();
-    LogCapture log;
+    LogSince log;
 
     auto& core = link.coreClient();
     core.sendMessage(treeSyncGroup, Bytes()
@@ -504,7 +504,7 @@ TEST(SyncClient, TheSimulatorsCraftedTreeCountIsRefused)
     SyncLink link(trees.core, trees.program, false);
     link.link.simulator.setFaultAfterHandshake(coresim::FaultAfterHandshake::craftedTreeCount);
     const auto before = link.programTree(treeIds::channels).createCopy();
-    LogCapture log;
+    LogSince log;
 
     ASSERT_TRUE(link.connect());
     ASSERT_TRUE(pumpUntil([&] { return log.contains("Refused a malformed change of type 2"); }));

@@ -105,7 +105,7 @@ TEST(SyncDecoding, IndicesOutsideTheChildrenAppendOrChangeNothing)
     auto inputs = inputsOf(channels);
     auto added = makeInputChannel();
     added.setProperty(ids::INPUT_CHANNEL::name, "Appended", nullptr);
-    LogCapture log;
+    LogSince log;
 
     EXPECT_EQ(
         apply(Bytes().byte(3).text("INDEXED_COLLECTION#INPUT_CHANNELS").compressed(99).tree(added).block(),
@@ -132,7 +132,7 @@ TEST(SyncDecoding, UnknownAndEmptyChangesAreIgnoredQuietly)
 {
     auto channels = makeChannelsTree(1);
     const auto before = channels.createCopy();
-    LogCapture log;
+    LogSince log;
     EXPECT_FALSE(apply({}, channels).has_value());
     for (int type : {0, 7, 8, 255})
         EXPECT_FALSE(apply(Bytes().byte(type).text("").text("name").value(1).block(), channels).has_value());
@@ -169,7 +169,7 @@ TEST(SyncDecoding, ChangesForPlacesThatDoNotExistChangeNothing)
 {
     auto immersive = makeImmersiveTree(1);
     const auto before = immersive.createCopy();
-    LogCapture log;
+    LogSince log;
     const auto missing = "UUID_COLLECTION#SOURCES:" + juce::Uuid().toString();
     EXPECT_FALSE(apply(Bytes().byte(1).text(missing).text("name").value("x").block(), immersive).has_value());
     EXPECT_FALSE(apply(Bytes().byte(4).text(missing).block(), immersive).has_value());
@@ -226,7 +226,7 @@ TEST(SyncDecoding, AFullCopyOfAnotherTreeTypeIsRefused)
 {
     auto channels = makeChannelsTree(2);
     const auto before = channels.createCopy();
-    LogCapture log;
+    LogSince log;
     EXPECT_FALSE(apply(Bytes().byte(2).tree(makeImmersiveTree(2)).block(), channels).has_value());
     EXPECT_TRUE(sameContent(before, channels));
     EXPECT_TRUE(log.contains("Refused a full copy of a IMMERSIVE tree for the CHANNELS tree"));
@@ -250,7 +250,7 @@ TEST(SyncDecoding, MessagesThatEndEarlyOrClaimTooMuchAreRefused)
     for (const auto& whole : wholes)
         for (std::size_t size = 1; size < whole.getSize(); ++size)
         {
-            LogCapture log;
+            LogSince log;
             const juce::MemoryBlock cut(whole.getData(), size);
             EXPECT_FALSE(apply(cut, channels).has_value());
             ASSERT_TRUE(sameContent(before, channels)) << hex(cut);
@@ -259,7 +259,7 @@ TEST(SyncDecoding, MessagesThatEndEarlyOrClaimTooMuchAreRefused)
         }
 
     // Counts no message could hold, in a full copy and in an added child.
-    LogCapture log;
+    LogSince log;
     EXPECT_FALSE(
         apply(Bytes().byte(2).text("CHANNELS").compressed(0).compressed(0x7FFFFFFF).block(), channels)
             .has_value());
@@ -282,7 +282,7 @@ TEST(SyncDecoding, NumbersThatAreNotFiniteAreDropped)
 {
     auto channels = makeChannelsTree(1);
     const auto nan = std::numeric_limits<double>::quiet_NaN();
-    LogCapture log;
+    LogSince log;
 
     EXPECT_FALSE(
         apply(Bytes().byte(1).text(firstInput).text("gain_dB").value(nan).block(), channels).has_value());
@@ -352,7 +352,7 @@ TEST(SyncDecoding, ChangesThatTakeARequiredCollectionAwayAreRefused)
     };
 
     const auto before = channels.createCopy();
-    LogCapture log;
+    LogSince log;
     for (const auto& [what, change] : changes)
     {
         EXPECT_FALSE(apply(change, channels).has_value()) << what;

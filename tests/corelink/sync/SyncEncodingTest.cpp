@@ -104,7 +104,7 @@ TEST(SyncEncoding, ChangesWithoutAPathAreNotSent)
     auto inputs = inputsOf(makeChannelsTree(2));
     RecordingObserver observer;
     ValueTreeSynchroniser synchroniser(observer, treeId, inputs);
-    LogCapture log;
+    LogSince log;
 
     inputs.setProperty("extra", 1, nullptr);
     inputs.getChild(0).setProperty(ids::INPUT_CHANNEL::name, "Kick", nullptr);

@@ -88,7 +88,7 @@ TEST(SyncPaths, PathsThatNameNothingAreReportedAndFindNothing)
 {
     const auto channels = makeChannelsTree();
     const auto immersive = makeImmersiveTree(1);
-    LogCapture log;
+    LogSince log;
 
     // An empty key reads as index 0.
     EXPECT_EQ(findSubTree("INDEXED_COLLECTION#INPUT_CHANNELS:", channels), inputsOf(channels).getChild(0));
@@ -128,7 +128,7 @@ TEST(SyncPaths, TreesOutsideTheRootOrBelowACollectionRootHaveNoPath)
     const auto channels = makeChannelsTree();
     const auto elsewhere = makeChannelsTree();
     const auto inputs = inputsOf(channels);
-    LogCapture log;
+    LogSince log;
 
     EXPECT_EQ(getPath(channels, inputsOf(elsewhere).getChild(0)), "");
     EXPECT_FALSE(ValueTreeSynchronisation::Helpers::tryGetPath(channels, inputsOf(elsewhere)).has_value());

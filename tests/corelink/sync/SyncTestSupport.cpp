@@ -200,30 +200,12 @@ bool SyncLink::connect()
 
 bool SyncLink::coreToProgramDelivered()
 {
-    const int marker = ++barriers;
-    if (!coreClient().sendMessage(barrierGroup, &marker, sizeof marker))
-        return false;
-    return pumpUntil(
-        [this, marker]
-        {
-            const auto received = link.listener.messages(barrierGroup);
-            return !received.empty() &&
-                   std::memcmp(received.back().payload.getData(), &marker, sizeof marker) == 0;
-        });
+    return test::coreToProgramDelivered(coreClient(), link.listener);
 }
 
 bool SyncLink::programToCoreDelivered()
 {
-    const int marker = ++barriers;
-    if (!link.connection.sendMessage(barrierGroup, &marker, sizeof marker))
-        return false;
-    return pumpUntil(
-        [this, marker]
-        {
-            const auto received = coreClient().getMessages(barrierGroup);
-            return !received.empty() &&
-                   std::memcmp(received.back().payload.getData(), &marker, sizeof marker) == 0;
-        });
+    return test::programToCoreDelivered(link.connection, coreClient());
 }
 
 std::vector<juce::MemoryBlock> SyncLink::treeSyncFromProgram()

@@ -97,11 +97,7 @@ public:
     std::map<std::uint8_t, juce::ValueTree> program;
 
 private:
-    int barriers = 0;
     int clientIndex = 0;
 };
-
-/** The group used by the tests' delivery barriers: one neither side serves. */
-inline constexpr std::uint32_t barrierGroup = 99;
 
 } // namespace selvane::test

@@ -1,4 +1,5 @@
 #include "support/ChildProcess.h"
+#include "support/LogSince.h"
 #include "support/Pump.h"
 
 #include "common/events/EventQueue.h"
@@ -10,12 +11,12 @@
 #include <pthread.h>
 
 #include <atomic>
-#include <fstream>
 #include <iostream>
 #include <latch>
-#include <sstream>
 #include <thread>
 
+using selvane::test::countOccurrences;
+using selvane::test::LogSince;
 using selvane::test::pumpUntil;
 using selvane::test::runInChildProcess;
 using selvane::vt::EventQueue;
@@ -23,23 +24,6 @@ using namespace std::chrono_literals;
 
 namespace
 {
-
-std::string currentLog()
-{
-    selvane::log::LoggerSingleton::instance().flush();
-    std::ifstream in(selvane::log::logFilePath);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::size_t countOf(const std::string& text, const std::string& part)
-{
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++n;
-    return n;
-}
 
 /** Runs `task` on the queue and waits (pumping the message loop) until it has run. */
 template <typename Task>
@@ -96,8 +80,8 @@ TEST(EventQueue, GlobalQueueStartsOnceUnderConcurrentFirstUse)
     EXPECT_NE(result.output.find("JUCE NAME=EventQueue:Global\n"), std::string::npos) << result.output;
     // The system keeps 15 characters of a thread's name.
     EXPECT_NE(result.output.find("OS NAME=EventQueue:Glob\n"), std::string::npos) << result.output;
-    EXPECT_EQ(countOf(result.log, "EventQueue:Global is starting"), 1u) << result.log;
-    EXPECT_EQ(countOf(result.log, "EventQueue:Global is running"), 1u) << result.log;
+    EXPECT_EQ(countOccurrences(result.log, "EventQueue:Global is starting"), 1) << result.log;
+    EXPECT_EQ(countOccurrences(result.log, "EventQueue:Global is running"), 1) << result.log;
     const auto starting = result.findLine("EventQueue:Global is starting");
     ASSERT_GE(starting, 0);
     EXPECT_EQ(result.logLines()[static_cast<std::size_t>(starting)].substr(0, 9), "INFO     ");
@@ -110,7 +94,8 @@ TEST(EventQueue, RestartAfterStopLogsNoTimerError)
         {
             selvane::log::LoggerSingleton::instance().setLogLevel(selvane::log::traceLevel);
             EventQueue queue("Restart", true, fast);
-            const auto reports = [] { return countOf(currentLog(), "EventQueue:Restart util="); };
+            const LogSince log;
+            const auto reports = [&log] { return log.count("EventQueue:Restart util="); };
 
             queue.start();
             EXPECT_TRUE(pumpUntil([&] { return reports() >= 2; }));
@@ -137,9 +122,9 @@ TEST(EventQueue, RestartAfterStopLogsNoTimerError)
     ASSERT_TRUE(result.exited) << result.output;
     EXPECT_EQ(result.log.find("error in async timer"), std::string::npos) << result.log;
     EXPECT_EQ(result.log.find("ERROR"), std::string::npos) << result.log;
-    EXPECT_EQ(countOf(result.log, "EventQueue:Restart is starting"), 3u);
-    EXPECT_EQ(countOf(result.log, "EventQueue:Restart is running"), 3u);
-    EXPECT_GT(countOf(result.log, "EventQueue:Restart thread thread exit check"), 0u);
+    EXPECT_EQ(countOccurrences(result.log, "EventQueue:Restart is starting"), 3);
+    EXPECT_EQ(countOccurrences(result.log, "EventQueue:Restart is running"), 3);
+    EXPECT_GT(countOccurrences(result.log, "EventQueue:Restart thread thread exit check"), 0);
     EXPECT_EQ(result.output.find("Failure"), std::string::npos) << result.output;
 }
 
@@ -168,8 +153,9 @@ TEST(EventQueue, IdleQueueReportsZeroLoadAtDebug)
         {
             selvane::log::LoggerSingleton::instance().setLogLevel(selvane::log::debugLevel);
             EventQueue queue("Idle", false, fast);
+            const LogSince log;
             queue.start();
-            EXPECT_TRUE(pumpUntil([] { return countOf(currentLog(), "EventQueue:Idle util=") >= 3; }));
+            EXPECT_TRUE(pumpUntil([&log] { return log.count("EventQueue:Idle util=") >= 3; }));
         });
     ASSERT_TRUE(result.exited) << result.output;
     const auto line = result.findLine("EventQueue:Idle util=");

@@ -1,32 +1,21 @@
 #include "support/ChildProcess.h"
+#include "support/LogSince.h"
 #include "support/TempFolder.h"
 
 #include "common/helpers/Helpers.h"
-#include "common/log/Log.h"
 
 #include <gtest/gtest.h>
 
 #include <zlib.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace Helpers = selvane::Helpers;
+using selvane::test::LogSince;
 using selvane::test::runInChildProcess;
 
 namespace
 {
-
-std::string currentLog()
-{
-    auto& logger = selvane::log::LoggerSingleton::instance();
-    logger.flush();
-    std::ifstream in(logger.getFilePath());
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 /** Inflates with the system's zlib. */
 std::string zlibInflate(const juce::MemoryBlock& compressed)
@@ -99,7 +88,8 @@ TEST(Helpers, CheckedNamesStayInTheirFolder)
                                     "/tmp/absolute",
                                     ".",
                                     root.getFile().getFullPathName() + "/absolute"};
-    const juce::StringArray ordinary{"Show 1", "  padded  ", ".hidden", "a~b", "Ünïcode"};
+    const juce::StringArray ordinary{"Show 1", "  padded  ", ".hidden", "a~b",
+                                     juce::String::fromUTF8("Ünïcode")};
 
     int accepted = 0;
     for (const auto& names : {hostile, ordinary})
@@ -143,7 +133,8 @@ TEST(Helpers, CompressedTextRoundTrips)
     for (int i = 0; i < 2000; ++i)
         longText << "<SOURCE id=\"" << i << "\" position=\"1 2 3\"/>\n";
     for (const auto& text : {juce::String(), juce::String("hello"), longText,
-                             juce::String::fromUTF8("Grüße — 日本語 🎵 \xc3\xa9t\xc3\xa9\n\ttabs")})
+                             juce::String::fromUTF8("Grüße — 日本語 🎵 \xc3\xa9t\xc3\xa9\n\ttabs"),
+                             juce::String::fromUTF8("\xef\xbb\xbfleading byte order mark")})
     {
         const auto encoded = Helpers::compressToBase64(text);
         EXPECT_TRUE(
@@ -185,26 +176,31 @@ TEST(Helpers, DecompressRefusesWhatIsNotCompressedText)
     EXPECT_TRUE(juce::String::repeatedString("damaged ", 1000).startsWith(truncated));
     EXPECT_EQ(Helpers::decompressFromBase64(juce::Base64::toBase64("plain", 5)), "");
 
-    // Bytes that are not UTF-8 are refused.
-    EXPECT_EQ(Helpers::decompressFromBase64(zlibDeflateToBase64("ok \xff\xfe\xc3 bad")), "");
-    EXPECT_NE(currentLog().find("Refused decompressed text that is not UTF-8"), std::string::npos);
+    // Bytes that are not UTF-8 are refused: invalid bytes, overlong forms, surrogates, NUL bytes.
+    for (const std::string& bad : {std::string("ok \xff\xfe\xc3 bad"), std::string("\xc0\xaf"),
+                                   std::string("\xed\xa0\x80"), std::string("cut\0off", 7)})
+    {
+        const LogSince refusal;
+        EXPECT_EQ(Helpers::decompressFromBase64(zlibDeflateToBase64(bad)), "") << bad;
+        EXPECT_TRUE(refusal.contains("Refused decompressed text that is not UTF-8")) << bad;
+    }
 }
 
 TEST(Helpers, DecompressionIsBounded)
 {
+    const LogSince log;
     const auto text = juce::String::repeatedString("x", 1000);
     const auto encoded = Helpers::compressToBase64(text);
     EXPECT_EQ(Helpers::decompressFromBase64(encoded, 1000), text);
     EXPECT_EQ(Helpers::decompressFromBase64(encoded, 999), "");
-    EXPECT_NE(currentLog().find("Refused compressed text that expands beyond 999 bytes"), std::string::npos);
+    EXPECT_TRUE(log.contains("Refused compressed text that expands beyond 999 bytes"));
 
     // A real bomb: a few hundred kilobytes of Base64 that would inflate beyond the default bound.
     const std::string zeros(Helpers::maxDecompressedBytes + 1, '0');
     const auto bomb = zlibDeflateToBase64(zeros);
     EXPECT_LT(bomb.length(), 200 * 1024);
     EXPECT_EQ(Helpers::decompressFromBase64(bomb), "");
-    EXPECT_NE(currentLog().find("Refused compressed text that expands beyond 67108864 bytes"),
-              std::string::npos);
+    EXPECT_TRUE(log.contains("Refused compressed text that expands beyond 67108864 bytes"));
 }
 
 TEST(Helpers, ParseInt)

@@ -1,4 +1,5 @@
 #include "support/ChildProcess.h"
+#include "support/LogSince.h"
 #include "support/Pump.h"
 
 #include "common/log/Log.h"
@@ -6,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 using selvane::StatsLogger;
@@ -26,15 +25,6 @@ StatsLogger::TimePoint fakeClock()
 void setNow(std::int64_t us)
 {
     fakeNowUs = us;
-}
-
-std::string currentLog()
-{
-    selvane::log::LoggerSingleton::instance().flush();
-    std::ifstream in(selvane::log::logFilePath);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 /** The messages of the report lines, in order. */
@@ -144,17 +134,13 @@ TEST(StatsLogger, TimerReportsEveryPeriodUntilStopped)
             stats.startReporting(StatsLogger::defaultReportingPeriodMs); // the running period stays
             EXPECT_EQ(stats.getReportingPeriodMs(), 20);
 
+            const selvane::test::LogSince log;
             measure(selvane::Metering_ProcessIncomingPacket, 1'000, 1'500);
             EXPECT_TRUE(selvane::test::pumpUntil(
-                [] {
-                    return currentLog().find("Metering_ProcessIncomingPacket: count=1") != std::string::npos;
-                }));
+                [&] { return log.contains("Metering_ProcessIncomingPacket: count=1"); }));
             measure(selvane::Metering_ProcessIncomingPacket, 2'000, 2'700);
             EXPECT_TRUE(selvane::test::pumpUntil(
-                [] {
-                    return currentLog().find("Metering_ProcessIncomingPacket: count=1 mean=700.00us") !=
-                           std::string::npos;
-                }));
+                [&] { return log.contains("Metering_ProcessIncomingPacket: count=1 mean=700.00us"); }));
 
             stats.stopReporting();
             EXPECT_EQ(stats.getReportingPeriodMs(), 0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <unistd.h>
 
@@ -14,15 +15,19 @@ int main(int argc, char** argv)
     // A write to a closed socket must report an error, not end the test program.
     std::signal(SIGPIPE, SIG_IGN);
 
-    if (const auto childLog = selvane::test::childLogPath(); !childLog.empty())
-        selvane::log::setLogFilePath(childLog.c_str());
-    else
-    {
-        static const std::string path = "/tmp/selvane-tests-" + std::to_string(getpid()) + ".log";
-        selvane::log::setLogFilePath(path.c_str());
-    }
+    // A child's log belongs to its parent, which reads and removes it.
+    const auto childLog = selvane::test::childLogPath();
+    static const std::string path =
+        !childLog.empty() ? childLog : "/tmp/selvane-tests-" + std::to_string(getpid()) + ".log";
+    selvane::log::setLogFilePath(path.c_str());
 
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new selvane::test::JuceEnvironment());
-    return RUN_ALL_TESTS();
+    const auto failed = RUN_ALL_TESTS();
+
+    // ctest starts the program once per test: the logs of passing runs would fill the temporary
+    // folder. A failing run keeps its log for a look.
+    if (failed == 0 && childLog.empty())
+        std::remove(path.c_str());
+    return failed;
 }

@@ -20,19 +20,6 @@ bool approximatelyEqual(float a, float b)
            difference <= std::numeric_limits<float>::epsilon() * std::max(std::abs(a), std::abs(b));
 }
 
-float& axisOf(Vec3& v, int axis)
-{
-    switch (axis)
-    {
-    case 1:
-        return v.y;
-    case 2:
-        return v.z;
-    default:
-        return v.x;
-    }
-}
-
 } // namespace
 
 float Vec3::getAxis(int axis) const
@@ -143,15 +130,12 @@ std::optional<float> BoundingBox::normaliseAxis(int axis, float value) const
 
 std::optional<Vec3> BoundingBox::normalise(Vec3 point) const
 {
-    Vec3 result;
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        const auto value = normaliseAxis(axis, point.getAxis(axis));
-        if (!value)
-            return std::nullopt;
-        axisOf(result, axis) = *value;
-    }
-    return result;
+    const auto x = normaliseAxis(0, point.x);
+    const auto y = normaliseAxis(1, point.y);
+    const auto z = normaliseAxis(2, point.z);
+    if (!x || !y || !z)
+        return std::nullopt;
+    return Vec3{*x, *y, *z};
 }
 
 bool BoundingBox::contains(Vec3 point) const

@@ -2,6 +2,7 @@
 
 #include "common/contracts/Contracts.h"
 #include "common/log/Log.h"
+#include "common/text/Utf8.h"
 
 #include <cmath>
 #include <cstdint>
@@ -87,14 +88,13 @@ juce::String decompressFromBase64(const juce::String& base64, std::size_t maxByt
         text.write(buffer, static_cast<std::size_t>(read));
     }
 
-    const auto* bytes = static_cast<const char*>(text.getData());
-    const auto size = static_cast<int>(text.getDataSize());
-    if (!juce::CharPointer_UTF8::isValidString(bytes, size))
+    auto result = stringFromUtf8(text.getData(), text.getDataSize());
+    if (!result)
     {
         LOG_ERROR("Refused decompressed text that is not UTF-8");
         return {};
     }
-    return juce::String::createStringFromData(bytes, size);
+    return *result;
 }
 
 std::optional<int> parseInt(const juce::String& text, bool allowNegative)

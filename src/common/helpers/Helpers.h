@@ -23,8 +23,8 @@ juce::String compressToBase64(const juce::String& text);
 constexpr std::size_t maxDecompressedBytes = 64 * 1024 * 1024;
 
 /** The reverse of compressToBase64. Text that is not Base64, a stream that inflates beyond
-    `maxBytes`, or bytes that are not UTF-8 give an empty string (the last two with an ERROR
-    line). Damaged compressed data gives what could be decompressed. */
+    `maxBytes`, or bytes that are not strict UTF-8 without NUL bytes give an empty string (the
+    last two with an ERROR line). Damaged compressed data gives what could be decompressed. */
 juce::String decompressFromBase64(const juce::String& base64, std::size_t maxBytes = maxDecompressedBytes);
 
 /** Decimal digits with an optional leading "-" (when allowed); no value when out of int range.

@@ -3,7 +3,6 @@
 #include "common/contracts/GslAssertLogger.h"
 #include "common/log/Log.h"
 #include "model/Counting.h"
-#include "model/io/RequiredCollections.h"
 #include "model/show/ChannelCount.h"
 #include "model/vocabulary/Vocabulary.h"
 #include "snapshots/file/SnapshotDocument.h"
@@ -69,12 +68,6 @@ std::optional<juce::String> findChannelCountFault(const juce::ValueTree& stored,
                        channel.getType().toString();
     }
     return std::nullopt;
-}
-
-SnapshotManager::EntryCheck requireCollections()
-{
-    return [](const juce::ValueTree&, const juce::ValueTree& stored)
-    { return vt::io::findMissingCollection(stored); };
 }
 
 /** A show file's channel count: the text read as JUCE reads an integer (text without digits
@@ -261,13 +254,11 @@ LocalShow::createSessionSnapshotManager(const vt::ChannelsReader& channels, cons
         [expected = std::move(expectedCounts)](const juce::ValueTree&, const juce::ValueTree& stored)
         {
             const auto counts = expected();
-            if (auto fault = findChannelCountFault(stored, counts.inputs, counts.outputs))
-                return fault;
-            return vt::io::findMissingCollection(stored);
+            return findChannelCountFault(stored, counts.inputs, counts.outputs);
         });
-    manager->addEntry(venue, "/VENUE", {}, requireCollections());
-    manager->addEntry(immersive, "/IMMERSIVE", {}, requireCollections());
-    manager->addEntry(osc, "/OSC", {}, requireCollections());
+    manager->addEntry(venue, "/VENUE");
+    manager->addEntry(immersive, "/IMMERSIVE");
+    manager->addEntry(osc, "/OSC");
     return manager;
 }
 

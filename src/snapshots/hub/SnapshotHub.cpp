@@ -2,7 +2,6 @@
 
 #include "common/helpers/Helpers.h"
 #include "common/log/Log.h"
-#include "model/io/RequiredCollections.h"
 #include "snapshots/file/SnapshotDocument.h"
 
 #include <cmath>
@@ -26,16 +25,8 @@ SnapshotManager::EntryCheck sameChannelCount(const juce::String& direction)
         if (stored.getNumChildren() != live.getNumChildren())
             return "it holds " + juce::String(stored.getNumChildren()) + " " + direction +
                    " channels, the show has " + juce::String(live.getNumChildren());
-        return vt::io::findMissingCollection(stored);
+        return std::nullopt;
     };
-}
-
-/** Items appended whole (a venue layer, say) must bring the collections their readers look
-    up, or the first read of them would end the program. */
-SnapshotManager::EntryCheck requireCollections()
-{
-    return [](const juce::ValueTree&, const juce::ValueTree& stored)
-    { return vt::io::findMissingCollection(stored); };
 }
 
 /** The transition time of a stored document as single precision; 0 when it has none or it is
@@ -72,11 +63,11 @@ void SnapshotHub::createManagers(const vt::ChannelsReader& channels, const vt::I
     managers.emplace(vt::sections::output, std::move(output));
 
     auto venueManager = std::make_unique<SnapshotManager>(vt::sections::venue);
-    venueManager->addEntry(venue, "/VENUE", {}, requireCollections());
+    venueManager->addEntry(venue, "/VENUE");
     managers.emplace(vt::sections::venue, std::move(venueManager));
 
     auto immersiveManager = std::make_unique<SnapshotManager>(vt::sections::immersive);
-    immersiveManager->addEntry(immersive, "/IMMERSIVE/UUID_COLLECTION#SOURCES", {}, requireCollections());
+    immersiveManager->addEntry(immersive, "/IMMERSIVE/UUID_COLLECTION#SOURCES");
     managers.emplace(vt::sections::immersive, std::move(immersiveManager));
 }
 

@@ -4,6 +4,7 @@
 #include "common/helpers/Helpers.h"
 #include "common/log/Log.h"
 #include "model/io/BoundedTreeReader.h"
+#include "model/io/RequiredCollections.h"
 #include "model/upgrade/ApplyTree.h"
 #include "model/vocabulary/Vocabulary.h"
 #include "snapshots/file/SnapshotDocument.h"
@@ -112,6 +113,11 @@ std::optional<std::string> findEntryFault(std::size_t i, const juce::ValueTree& 
     if (entry.check)
         if (const auto why = entry.check(live, data))
             return fmt::format("Snapshot entry {} refused: {}", i, *why);
+
+    // applyTree appends stored items whole: one without the collections its reader looks up
+    // would end the program at the first read of it.
+    if (const auto missing = vt::io::findMissingCollection(data))
+        return fmt::format("Snapshot entry {} refused: {}", i, *missing);
 
     return std::nullopt;
 }

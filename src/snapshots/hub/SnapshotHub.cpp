@@ -4,9 +4,6 @@
 #include "common/log/Log.h"
 #include "snapshots/file/SnapshotDocument.h"
 
-#include <cmath>
-#include <limits>
-
 namespace selvane
 {
 
@@ -27,16 +24,6 @@ SnapshotManager::EntryCheck sameChannelCount(const juce::String& direction)
                    " channels, the show has " + juce::String(live.getNumChildren());
         return std::nullopt;
     };
-}
-
-/** The transition time of a stored document as single precision; 0 when it has none or it is
-    no number a float can hold. */
-float storedTransitionTime(const juce::XmlElement& element)
-{
-    const auto seconds = element.getDoubleAttribute(snapshots::document::transitionTime_s, 0.0);
-    if (!std::isfinite(seconds) || std::abs(seconds) > static_cast<double>(std::numeric_limits<float>::max()))
-        return 0.0f;
-    return static_cast<float>(seconds);
 }
 
 } // namespace
@@ -145,7 +132,7 @@ bool SnapshotHub::saveSnapshotXml(const juce::String& section, const juce::Strin
         juce::String fault;
         if (const auto stored = snapshots::readXmlFile(file, true, fault))
             document.setAttribute(snapshots::document::transitionTime_s,
-                                  static_cast<double>(storedTransitionTime(*stored)));
+                                  static_cast<double>(snapshots::storedTransitionTime(*stored)));
         else
             LOG_WARNING("Snapshot file {} cannot be read ({}); its transition time is not kept",
                         file.getFullPathName(), fault);

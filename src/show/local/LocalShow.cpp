@@ -7,10 +7,10 @@
 #include "model/vocabulary/Vocabulary.h"
 #include "snapshots/file/SnapshotDocument.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace selvane
 {
@@ -174,9 +174,10 @@ LocalShow::LocalShow(ShowType type, const juce::File& file)
         watcher.setDirectory({});
     }
 
-    channelCountUpkeep.emplace(getShowReader(), getChannelsReader(), getImmersiveReader(), getVenueReader(),
-                               [this](int inputs, int outputs)
-                               { notifyChannelCountsChanged(inputs, outputs); });
+    channelCountUpkeep.emplace(
+        getShowReader(), getChannelsReader(), getImmersiveReader(), getVenueReader(),
+        [this](int inputs, int outputs)
+        { listeners.call([&](Listener& listener) { listener.channelCountsChanged(inputs, outputs); }); });
 }
 
 LocalShow::~LocalShow()
@@ -460,26 +461,6 @@ void LocalShow::valueTreeChildRemoved(juce::ValueTree&, juce::ValueTree&, int)
 void LocalShow::markDirty()
 {
     getShowReader().setIsDirty(true, nullptr);
-}
-
-void LocalShow::addListener(Listener* listener)
-{
-    if (listener != nullptr && std::find(listeners.begin(), listeners.end(), listener) == listeners.end())
-        listeners.push_back(listener);
-}
-
-void LocalShow::removeListener(Listener* listener)
-{
-    std::erase(listeners, listener);
-}
-
-void LocalShow::notifyChannelCountsChanged(int numInputChannels, int numOutputChannels)
-{
-    // A listener may remove itself or another one while it is called.
-    const auto toCall = listeners;
-    for (auto* listener : toCall)
-        if (std::find(listeners.begin(), listeners.end(), listener) != listeners.end())
-            listener->channelCountsChanged(numInputChannels, numOutputChannels);
 }
 
 } // namespace selvane

@@ -260,7 +260,15 @@ std::optional<juce::String> SnapshotManager::checkSnapshot(const juce::ValueTree
 {
     if (!snapshot.hasProperty(snapshotTree::name))
         return juce::String("Snapshot is missing 'name' property.");
-    return findSnapshotFault(snapshot);
+
+    if (snapshot.getNumChildren() != static_cast<int>(entries.size()))
+        return juce::String(fmt::format("Snapshot entry count mismatch: {} vs {}", snapshot.getNumChildren(),
+                                        entries.size()));
+
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (const auto fault = findEntryFault(i, snapshot.getChild(static_cast<int>(i)), entries[i]))
+            return juce::String(*fault);
+    return std::nullopt;
 }
 
 bool SnapshotManager::applySnapshotTree(juce::ValueTree snapshot, double transitionTime)
@@ -272,11 +280,8 @@ bool SnapshotManager::applySnapshotTree(juce::ValueTree snapshot, double transit
 
 bool SnapshotManager::applySnapshot(juce::ValueTree snapshot, double transitionTime)
 {
-    if (!snapshot.hasProperty(snapshotTree::name))
-        return refuse("Snapshot is missing 'name' property.", {}, snapshot);
-
     const auto snapshotName = snapshot[snapshotTree::name].toString();
-    if (const auto fault = findSnapshotFault(snapshot))
+    if (const auto fault = checkSnapshot(snapshot))
         return refuse(*fault, snapshotName, snapshot);
 
     const vt::ApplyTreeFilter filter =
@@ -311,18 +316,6 @@ bool SnapshotManager::applySnapshot(juce::ValueTree snapshot, double transitionT
 
     notifySnapshotApplied(snapshotName, snapshot, ok);
     return ok;
-}
-
-std::optional<juce::String> SnapshotManager::findSnapshotFault(const juce::ValueTree& snapshot) const
-{
-    if (snapshot.getNumChildren() != static_cast<int>(entries.size()))
-        return juce::String(fmt::format("Snapshot entry count mismatch: {} vs {}", snapshot.getNumChildren(),
-                                        entries.size()));
-
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (const auto fault = findEntryFault(i, snapshot.getChild(static_cast<int>(i)), entries[i]))
-            return juce::String(*fault);
-    return std::nullopt;
 }
 
 bool SnapshotManager::applyRecalledSource(const juce::ValueTree& source, juce::ValueTree& target,

@@ -103,7 +103,6 @@ public:
 
 private:
     bool applySnapshot(juce::ValueTree snapshot, double transitionTime);
-    std::optional<juce::String> findSnapshotFault(const juce::ValueTree& snapshot) const;
     bool applyRecalledSource(const juce::ValueTree& source, juce::ValueTree& target, double transitionTime);
     void notifyEntryApplied(const Entry& entry, juce::ValueTree data, bool ok);
     void notifySnapshotApplied(const juce::String& snapshotName, juce::ValueTree snapshot, bool ok);

@@ -17,8 +17,6 @@ using namespace selvane::test;
 namespace
 {
 
-using Journal = std::vector<std::string>;
-
 std::map<juce::String, juce::StringArray> snapshotsOf(const Show& show)
 {
     std::map<juce::String, juce::StringArray> names;

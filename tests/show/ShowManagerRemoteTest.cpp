@@ -20,8 +20,6 @@ using namespace selvane::test;
 namespace
 {
 
-using Journal = std::vector<std::string>;
-
 coresim::CoreSimulator::Settings coreSettings()
 {
     coresim::CoreSimulator::Settings settings;
@@ -61,16 +59,6 @@ protected:
 
     coresim::CoreSimulator core{coreSettings()};
     ManagerRig rig;
-};
-
-template <typename Result>
-struct Captured
-{
-    std::vector<Result> values;
-    std::function<void(Result)> callback()
-    {
-        return [this](Result r) { values.push_back(r); };
-    }
 };
 
 } // namespace

@@ -19,8 +19,6 @@ using namespace selvane::test;
 namespace
 {
 
-using Journal = std::vector<std::string>;
-
 class ShowManagerTest : public ::testing::Test
 {
 protected:
@@ -35,16 +33,6 @@ protected:
     }
 
     ManagerRig rig;
-};
-
-template <typename Result>
-struct Captured
-{
-    std::vector<Result> values;
-    std::function<void(Result)> callback()
-    {
-        return [this](Result r) { values.push_back(r); };
-    }
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "common/helpers/Helpers.h"
 #include "common/log/Log.h"
+#include "show/local/LocalShow.h"
 
 #include <filesystem>
 #include <system_error>
@@ -25,7 +26,7 @@ bool holdsAnything(const juce::File& folder)
 
 juce::String ShowHelpers::getShowFileExtension()
 {
-    return ".orvikshow";
+    return LocalShow::fileExtension;
 }
 
 juce::String ShowHelpers::getShowFileWildcard()

@@ -13,18 +13,14 @@ ExampleShowArchives ExampleShowArchives::embedded()
             {GrandTheatre_zip, static_cast<std::size_t>(GrandTheatre_zipSize)}};
 }
 
-const std::array<juce::String, 3>& ExampleShowArchives::getNames()
-{
-    static const std::array<juce::String, 3> names{"SelvaneOffice", "VantaLab", "GrandTheatre"};
-    return names;
-}
-
 std::optional<EmbeddedBytes> ExampleShowArchives::find(const juce::String& name) const
 {
-    const std::array<const EmbeddedBytes*, 3> archives{&selvaneOffice, &vantaLab, &grandTheatre};
-    for (std::size_t i = 0; i < archives.size(); ++i)
-        if (name == getNames()[i])
-            return *archives[i];
+    if (name == "SelvaneOffice")
+        return selvaneOffice;
+    if (name == "VantaLab")
+        return vantaLab;
+    if (name == "GrandTheatre")
+        return grandTheatre;
     return std::nullopt;
 }
 

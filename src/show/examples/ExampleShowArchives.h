@@ -6,7 +6,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <array>
 #include <cstddef>
 #include <optional>
 
@@ -29,10 +28,8 @@ struct ExampleShowArchives
     /** The archives built into the program. */
     static ExampleShowArchives embedded();
 
-    /** "SelvaneOffice", "VantaLab" and "GrandTheatre", in the order names are matched. */
-    static const std::array<juce::String, 3>& getNames();
-
-    /** The archive of the example of exactly this name (letter case counts), or nothing. */
+    /** The archive of the example of exactly this name ("SelvaneOffice", "VantaLab" or
+        "GrandTheatre"; letter case counts), or nothing. */
     std::optional<EmbeddedBytes> find(const juce::String& name) const;
 };
 

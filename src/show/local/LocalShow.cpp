@@ -3,15 +3,14 @@
 #include "common/contracts/GslAssertLogger.h"
 #include "common/log/Log.h"
 #include "model/Counting.h"
-#include "model/io/RequiredCollections.h"
 #include "model/show/ChannelCount.h"
 #include "model/vocabulary/Vocabulary.h"
 #include "snapshots/file/SnapshotDocument.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace selvane
 {
@@ -69,12 +68,6 @@ std::optional<juce::String> findChannelCountFault(const juce::ValueTree& stored,
                        channel.getType().toString();
     }
     return std::nullopt;
-}
-
-SnapshotManager::EntryCheck requireCollections()
-{
-    return [](const juce::ValueTree&, const juce::ValueTree& stored)
-    { return vt::io::findMissingCollection(stored); };
 }
 
 /** A show file's channel count: the text read as JUCE reads an integer (text without digits
@@ -181,9 +174,10 @@ LocalShow::LocalShow(ShowType type, const juce::File& file)
         watcher.setDirectory({});
     }
 
-    channelCountUpkeep.emplace(getShowReader(), getChannelsReader(), getImmersiveReader(), getVenueReader(),
-                               [this](int inputs, int outputs)
-                               { notifyChannelCountsChanged(inputs, outputs); });
+    channelCountUpkeep.emplace(
+        getShowReader(), getChannelsReader(), getImmersiveReader(), getVenueReader(),
+        [this](int inputs, int outputs)
+        { listeners.call([&](Listener& listener) { listener.channelCountsChanged(inputs, outputs); }); });
 }
 
 LocalShow::~LocalShow()
@@ -261,13 +255,11 @@ LocalShow::createSessionSnapshotManager(const vt::ChannelsReader& channels, cons
         [expected = std::move(expectedCounts)](const juce::ValueTree&, const juce::ValueTree& stored)
         {
             const auto counts = expected();
-            if (auto fault = findChannelCountFault(stored, counts.inputs, counts.outputs))
-                return fault;
-            return vt::io::findMissingCollection(stored);
+            return findChannelCountFault(stored, counts.inputs, counts.outputs);
         });
-    manager->addEntry(venue, "/VENUE", {}, requireCollections());
-    manager->addEntry(immersive, "/IMMERSIVE", {}, requireCollections());
-    manager->addEntry(osc, "/OSC", {}, requireCollections());
+    manager->addEntry(venue, "/VENUE");
+    manager->addEntry(immersive, "/IMMERSIVE");
+    manager->addEntry(osc, "/OSC");
     return manager;
 }
 
@@ -469,26 +461,6 @@ void LocalShow::valueTreeChildRemoved(juce::ValueTree&, juce::ValueTree&, int)
 void LocalShow::markDirty()
 {
     getShowReader().setIsDirty(true, nullptr);
-}
-
-void LocalShow::addListener(Listener* listener)
-{
-    if (listener != nullptr && std::find(listeners.begin(), listeners.end(), listener) == listeners.end())
-        listeners.push_back(listener);
-}
-
-void LocalShow::removeListener(Listener* listener)
-{
-    std::erase(listeners, listener);
-}
-
-void LocalShow::notifyChannelCountsChanged(int numInputChannels, int numOutputChannels)
-{
-    // A listener may remove itself or another one while it is called.
-    const auto toCall = listeners;
-    for (auto* listener : toCall)
-        if (std::find(listeners.begin(), listeners.end(), listener) != listeners.end())
-            listener->channelCountsChanged(numInputChannels, numOutputChannels);
 }
 
 } // namespace selvane

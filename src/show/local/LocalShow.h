@@ -27,6 +27,7 @@
 //
 // Message thread only.
 
+#include "corelink/connection/OrderedListenerList.h"
 #include "model/show/ChannelCountUpkeep.h"
 #include "model/show/Show.h"
 #include "osc/OSCManager.h"
@@ -40,7 +41,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace selvane
 {
@@ -141,8 +141,10 @@ public:
     OSCManager& getOSCManager() { return oscManager; }
     const OSCManager& getOSCManager() const { return oscManager; }
 
-    void addListener(Listener* listener);
-    void removeListener(Listener* listener);
+    /** Adds at the end; a null pointer and a listener already there are ignored. */
+    void addListener(Listener* listener) { listeners.add(listener); }
+    /** Safe during a notification. */
+    void removeListener(Listener* listener) { listeners.remove(listener); }
 
 private:
     /** The counts a session snapshot's /CHANNELS must hold. */
@@ -171,7 +173,6 @@ private:
                                                          const vt::ImmersiveReader& immersive,
                                                          const vt::OscReader& osc, CheckedDocument& checked);
     bool copySnapshotFolder(const juce::File& from, const juce::File& to);
-    void notifyChannelCountsChanged(int numInputChannels, int numOutputChannels);
 
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child) override;
@@ -189,7 +190,7 @@ private:
     OSCManager oscManager;
     SnapshotDirectoryWatcher watcher;
     SnapshotHub snapshotHub;
-    std::vector<Listener*> listeners;
+    v2::CoreConnection::OrderedListenerList<Listener> listeners;
 };
 
 } // namespace selvane

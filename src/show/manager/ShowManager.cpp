@@ -326,10 +326,7 @@ void ShowManager::saveShow(SaveCallback onDone)
         }
         else if (local->hasFile())
         {
-            const auto saved = local->saveAs(juce::File());
-            if (saved)
-                recentlyOpenedShows.add(local->getFile());
-            callIfSet(onDone, saved ? SaveResult::success : SaveResult::failure);
+            saveToChosenLocation(local->getFile(), onDone);
         }
         else
         {

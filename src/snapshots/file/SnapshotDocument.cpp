@@ -2,7 +2,9 @@
 
 #include "common/text/Utf8.h"
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string_view>
 #include <system_error>
 
@@ -25,6 +27,14 @@ bool skipPast(std::string_view text, std::size_t& i, std::string_view end)
 }
 
 } // namespace
+
+float storedTransitionTime(const juce::XmlElement& document)
+{
+    const auto seconds = document.getDoubleAttribute(document::transitionTime_s, 0.0);
+    if (!std::isfinite(seconds) || std::abs(seconds) > static_cast<double>(std::numeric_limits<float>::max()))
+        return 0.0f;
+    return static_cast<float>(seconds);
+}
 
 std::optional<juce::String> findXmlTextFault(const juce::String& xmlText, int maxDepth)
 {

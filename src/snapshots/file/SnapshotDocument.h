@@ -48,6 +48,11 @@ inline constexpr juce::int64 maxDocumentBytes = 256 * 1024 * 1024;
 /** The deepest element nesting that is parsed; snapshot documents nest two levels. */
 inline constexpr int maxXmlDepth = 64;
 
+/** The document's "transitionTime_s" as single precision; 0 when it has none or it is no
+    finite number a float can hold (such a value must never reach the lists, and from there the
+    page's JSON). */
+float storedTransitionTime(const juce::XmlElement& document);
+
 /** Empty when the XML text nests its elements at most `maxDepth` deep and has no document type
     declaration; otherwise what is wrong. Texts that are no XML at all pass: the parser refuses
     them. */

@@ -35,15 +35,6 @@ bool createFolder(const juce::File& folder)
     return true;
 }
 
-/** A stored transition time as a float; 0 for a value that is no finite number a float can
-    hold, which must never reach the lists (and from there the page's JSON). */
-float toTransitionTime(double seconds)
-{
-    if (!std::isfinite(seconds) || std::abs(seconds) > static_cast<double>(std::numeric_limits<float>::max()))
-        return 0.0f;
-    return static_cast<float>(seconds);
-}
-
 /** Equal within float rounding: JUCE 7's approximatelyEqual mishandles negative values. */
 bool sameTime(float a, float b)
 {
@@ -248,7 +239,7 @@ std::optional<float> SnapshotDirectoryWatcher::readTransitionTime(const juce::Fi
     const auto outer = snapshots::readXmlFile(file, true, fault);
     std::optional<float> time;
     if (outer != nullptr)
-        time = toTransitionTime(outer->getDoubleAttribute(snapshots::document::transitionTime_s, 0.0));
+        time = snapshots::storedTransitionTime(*outer);
     knownFiles.insert_or_assign(path, KnownFile{*stamp, time});
     return time;
 }

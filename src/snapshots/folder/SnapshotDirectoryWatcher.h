@@ -60,9 +60,6 @@ public:
         text. */
     juce::File getSectionDirectory(const juce::String& section) const;
 
-    /** The lists the watcher keeps. */
-    const vt::SnapshotsListReader& getSnapshotLists() const { return lists; }
-
     /** One scan of the four sections now, as the timer runs it. */
     void scanNow();
 

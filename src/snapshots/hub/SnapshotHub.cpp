@@ -2,11 +2,7 @@
 
 #include "common/helpers/Helpers.h"
 #include "common/log/Log.h"
-#include "model/io/RequiredCollections.h"
 #include "snapshots/file/SnapshotDocument.h"
-
-#include <cmath>
-#include <limits>
 
 namespace selvane
 {
@@ -26,26 +22,8 @@ SnapshotManager::EntryCheck sameChannelCount(const juce::String& direction)
         if (stored.getNumChildren() != live.getNumChildren())
             return "it holds " + juce::String(stored.getNumChildren()) + " " + direction +
                    " channels, the show has " + juce::String(live.getNumChildren());
-        return vt::io::findMissingCollection(stored);
+        return std::nullopt;
     };
-}
-
-/** Items appended whole (a venue layer, say) must bring the collections their readers look
-    up, or the first read of them would end the program. */
-SnapshotManager::EntryCheck requireCollections()
-{
-    return [](const juce::ValueTree&, const juce::ValueTree& stored)
-    { return vt::io::findMissingCollection(stored); };
-}
-
-/** The transition time of a stored document as single precision; 0 when it has none or it is
-    no number a float can hold. */
-float storedTransitionTime(const juce::XmlElement& element)
-{
-    const auto seconds = element.getDoubleAttribute(snapshots::document::transitionTime_s, 0.0);
-    if (!std::isfinite(seconds) || std::abs(seconds) > static_cast<double>(std::numeric_limits<float>::max()))
-        return 0.0f;
-    return static_cast<float>(seconds);
 }
 
 } // namespace
@@ -72,11 +50,11 @@ void SnapshotHub::createManagers(const vt::ChannelsReader& channels, const vt::I
     managers.emplace(vt::sections::output, std::move(output));
 
     auto venueManager = std::make_unique<SnapshotManager>(vt::sections::venue);
-    venueManager->addEntry(venue, "/VENUE", {}, requireCollections());
+    venueManager->addEntry(venue, "/VENUE");
     managers.emplace(vt::sections::venue, std::move(venueManager));
 
     auto immersiveManager = std::make_unique<SnapshotManager>(vt::sections::immersive);
-    immersiveManager->addEntry(immersive, "/IMMERSIVE/UUID_COLLECTION#SOURCES", {}, requireCollections());
+    immersiveManager->addEntry(immersive, "/IMMERSIVE/UUID_COLLECTION#SOURCES");
     managers.emplace(vt::sections::immersive, std::move(immersiveManager));
 }
 
@@ -154,7 +132,7 @@ bool SnapshotHub::saveSnapshotXml(const juce::String& section, const juce::Strin
         juce::String fault;
         if (const auto stored = snapshots::readXmlFile(file, true, fault))
             document.setAttribute(snapshots::document::transitionTime_s,
-                                  static_cast<double>(storedTransitionTime(*stored)));
+                                  static_cast<double>(snapshots::storedTransitionTime(*stored)));
         else
             LOG_WARNING("Snapshot file {} cannot be read ({}); its transition time is not kept",
                         file.getFullPathName(), fault);

@@ -4,6 +4,7 @@
 #include "common/helpers/Helpers.h"
 #include "common/log/Log.h"
 #include "model/io/BoundedTreeReader.h"
+#include "model/io/RequiredCollections.h"
 #include "model/upgrade/ApplyTree.h"
 #include "model/vocabulary/Vocabulary.h"
 #include "snapshots/file/SnapshotDocument.h"
@@ -112,6 +113,11 @@ std::optional<std::string> findEntryFault(std::size_t i, const juce::ValueTree& 
     if (entry.check)
         if (const auto why = entry.check(live, data))
             return fmt::format("Snapshot entry {} refused: {}", i, *why);
+
+    // applyTree appends stored items whole: one without the collections its reader looks up
+    // would end the program at the first read of it.
+    if (const auto missing = vt::io::findMissingCollection(data))
+        return fmt::format("Snapshot entry {} refused: {}", i, *missing);
 
     return std::nullopt;
 }
@@ -254,7 +260,15 @@ std::optional<juce::String> SnapshotManager::checkSnapshot(const juce::ValueTree
 {
     if (!snapshot.hasProperty(snapshotTree::name))
         return juce::String("Snapshot is missing 'name' property.");
-    return findSnapshotFault(snapshot);
+
+    if (snapshot.getNumChildren() != static_cast<int>(entries.size()))
+        return juce::String(fmt::format("Snapshot entry count mismatch: {} vs {}", snapshot.getNumChildren(),
+                                        entries.size()));
+
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (const auto fault = findEntryFault(i, snapshot.getChild(static_cast<int>(i)), entries[i]))
+            return juce::String(*fault);
+    return std::nullopt;
 }
 
 bool SnapshotManager::applySnapshotTree(juce::ValueTree snapshot, double transitionTime)
@@ -266,11 +280,8 @@ bool SnapshotManager::applySnapshotTree(juce::ValueTree snapshot, double transit
 
 bool SnapshotManager::applySnapshot(juce::ValueTree snapshot, double transitionTime)
 {
-    if (!snapshot.hasProperty(snapshotTree::name))
-        return refuse("Snapshot is missing 'name' property.", {}, snapshot);
-
     const auto snapshotName = snapshot[snapshotTree::name].toString();
-    if (const auto fault = findSnapshotFault(snapshot))
+    if (const auto fault = checkSnapshot(snapshot))
         return refuse(*fault, snapshotName, snapshot);
 
     const vt::ApplyTreeFilter filter =
@@ -305,18 +316,6 @@ bool SnapshotManager::applySnapshot(juce::ValueTree snapshot, double transitionT
 
     notifySnapshotApplied(snapshotName, snapshot, ok);
     return ok;
-}
-
-std::optional<juce::String> SnapshotManager::findSnapshotFault(const juce::ValueTree& snapshot) const
-{
-    if (snapshot.getNumChildren() != static_cast<int>(entries.size()))
-        return juce::String(fmt::format("Snapshot entry count mismatch: {} vs {}", snapshot.getNumChildren(),
-                                        entries.size()));
-
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (const auto fault = findEntryFault(i, snapshot.getChild(static_cast<int>(i)), entries[i]))
-            return juce::String(*fault);
-    return std::nullopt;
 }
 
 bool SnapshotManager::applyRecalledSource(const juce::ValueTree& source, juce::ValueTree& target,

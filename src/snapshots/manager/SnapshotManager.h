@@ -5,9 +5,9 @@
 // onto the live trees with applyTree. On recall a source's x, y, z and size glide over the
 // transition time; every other property changes at once.
 //
-// A recall first checks the whole snapshot (document, data, entry count, paths and types, and
-// each entry's own check) and applies nothing when any of it fails; the failure is logged as an
-// ERROR. Message thread only.
+// A recall first checks the whole snapshot (document, data, entry count, paths and types, each
+// entry's own check, and that every stored item brings the collections its reader requires) and
+// applies nothing when any of it fails; the failure is logged as an ERROR. Message thread only.
 
 #include "common/paths/ValueTreePath.h"
 #include "model/vt/Reader.h"
@@ -88,8 +88,8 @@ public:
         nothing and applies nothing. */
     juce::ValueTree decodeXml(const juce::XmlElement& document, juce::StringArray& faults) const;
     /** Empty when applySnapshotTree would lay the decoded snapshot onto the live trees as they
-        are now, else why not (entry count, paths, types and each entry's own check). Logs
-        nothing. */
+        are now, else why not (entry count, paths, types, each entry's own check and the
+        required collections). Logs nothing. */
     std::optional<juce::String> checkSnapshot(const juce::ValueTree& snapshot) const;
     /** Checks and applies a decoded snapshot as loadXml does; true when every entry was
         applied. */
@@ -103,7 +103,6 @@ public:
 
 private:
     bool applySnapshot(juce::ValueTree snapshot, double transitionTime);
-    std::optional<juce::String> findSnapshotFault(const juce::ValueTree& snapshot) const;
     bool applyRecalledSource(const juce::ValueTree& source, juce::ValueTree& target, double transitionTime);
     void notifyEntryApplied(const Entry& entry, juce::ValueTree data, bool ok);
     void notifySnapshotApplied(const juce::String& snapshotName, juce::ValueTree snapshot, bool ok);

@@ -8,11 +8,13 @@
 #include "show/dialogs/SavePrompt.h"
 #include "show/local/LocalShow.h"
 #include "show/manager/ShowManager.h"
+#include "show/support/ShowTestSupport.h"
 #include "support/TempFolder.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -104,6 +106,20 @@ private:
     {
         const auto callback = launched.at(index.value_or(launched.size() - 1)).onAnswer;
         callback(std::move(file));
+    }
+};
+
+/** What the followers were told, in order. */
+using Journal = std::vector<std::string>;
+
+/** Every value a callback received, in order. */
+template <typename Result>
+struct Captured
+{
+    std::vector<Result> values;
+    std::function<void(Result)> callback()
+    {
+        return [this](Result r) { values.push_back(r); };
     }
 };
 
@@ -238,8 +254,7 @@ public:
     {
         const auto file = temp.getChildFile(relativePath);
         file.getParentDirectory().createDirectory();
-        LocalShow show(ShowType::local, juce::File());
-        show.getOSCManager().setBindAddress("127.0.0.1");
+        TestShow show;
         show.getShowReader().setName(name, nullptr);
         show.saveAs(file);
         return file;

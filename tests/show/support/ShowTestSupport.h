@@ -1,16 +1,15 @@
 #pragma once
 
 // Helpers shared by the show tests: a show changed in every top-level tree, the trees of a show
-// as text for comparing two shows, show files written by hand, and what was logged.
+// as text for comparing two shows, and show and snapshot files written by hand. The snapshot
+// tests' helpers (what was logged, a tree as text) come with it.
 
 #include "show/local/LocalShow.h"
-#include "support/LogSince.h"
+#include "snapshots/support/SnapshotTestSupport.h"
 #include "support/TempFolder.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
-#include <memory>
-#include <sstream>
 #include <string>
 
 namespace selvane::test
@@ -27,12 +26,6 @@ public:
         getOSCManager().setBindAddress("127.0.0.1");
     }
 };
-
-/** Everything a tree holds, as text. */
-inline std::string fullText(const juce::ValueTree& tree)
-{
-    return tree.toXmlString().toStdString();
-}
 
 /** The trees a show file keeps: SHOW without "isDirty", CHANNELS, VENUE, IMMERSIVE and OSC. */
 inline std::string storedTreesText(const Show& show)
@@ -103,16 +96,6 @@ inline juce::File writeShowFile(const TempFolder& temp, const juce::String& name
 inline juce::String savedText(const LocalShow& show)
 {
     return show.getFile().loadFileAsString();
-}
-
-/** Whether the log holds an ERROR line that contains `part`. */
-inline bool hasErrorLineWith(const std::string& log, const std::string& part)
-{
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);)
-        if (line.starts_with("ERROR") && line.find(part) != std::string::npos)
-            return true;
-    return false;
 }
 
 /** A snapshot file with the given root "transitionTime_s" (none when negative). */

@@ -16,6 +16,32 @@ namespace
 
 constexpr std::string_view byteOrderMark{"\xEF\xBB\xBF"};
 
+/** How much of a file is read when only its outermost element is wanted: far more than the
+    declaration and the root's start tag of any show or snapshot file need. */
+constexpr std::size_t outerElementReadBytes = 64 * 1024;
+
+/** The start of the file up to the last '>' among its first outerElementReadBytes bytes (a '>'
+    never lies inside a UTF-8 sequence, so the cut leaves whole characters), or no value when the
+    file cannot be read. A file that is no longer than that comes whole. */
+std::optional<juce::MemoryBlock> readHead(const juce::File& file)
+{
+    juce::FileInputStream in(file);
+    if (in.failedToOpen())
+        return std::nullopt;
+    juce::MemoryBlock head;
+    head.setSize(outerElementReadBytes);
+    const auto read = in.read(head.getData(), static_cast<int>(head.getSize()));
+    if (read < 0)
+        return std::nullopt;
+    head.setSize(static_cast<std::size_t>(read));
+    if (!in.isExhausted())
+    {
+        const std::string_view text(static_cast<const char*>(head.getData()), head.getSize());
+        head.setSize(text.rfind('>') + 1); // npos + 1 is 0: nothing of use in the head
+    }
+    return head;
+}
+
 /** Moves `i` past the next `end`; false when there is none. */
 bool skipPast(std::string_view text, std::size_t& i, std::string_view end)
 {
@@ -109,6 +135,13 @@ std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file, bool outer
     {
         fault = "the file is larger than " + juce::String(maxDocumentBytes) + " bytes";
         return nullptr;
+    }
+
+    // The root's attributes lie at the start: a whole show file is not read for them.
+    if (outerElementOnly)
+    {
+        if (const auto head = readHead(file); head.has_value() && head->getSize() > 0)
+            return readXmlBytes(head->getData(), head->getSize(), true, fault);
     }
 
     juce::MemoryBlock bytes;

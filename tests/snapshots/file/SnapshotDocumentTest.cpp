@@ -110,3 +110,25 @@ TEST(SnapshotDocumentFile, ReadsTheWholeDocumentOrOnlyItsOuterElement)
     EXPECT_EQ(outer->getDoubleAttribute("transitionTime_s"), 2.5);
     EXPECT_EQ(outer->getNumChildElements(), 0);
 }
+
+// The root's attributes come from the start of the file: a large file is not read whole for
+// them, so damage far behind the start tag does not hide them (the whole read still refuses it).
+TEST(SnapshotDocumentFile, TheOuterElementIsReadFromTheStartOfALargeFile)
+{
+    test::TempFolder folder;
+    const auto file = folder.getChildFile("large.orvikshow");
+    std::string content = "<SelvaneOrvikShow name=\"Gala\">\n";
+    while (content.size() < 1024 * 1024)
+        content += "  <item value=\"0123456789abcdef\"/>\n";
+    content += "\xFF</SelvaneOrvikShow>\n";
+    file.replaceWithData(content.data(), content.size());
+
+    juce::String fault;
+    const auto outer = snapshots::readXmlFile(file, true, fault);
+    ASSERT_NE(outer, nullptr) << fault;
+    EXPECT_EQ(outer->getStringAttribute("name"), "Gala");
+    EXPECT_EQ(outer->getNumChildElements(), 0);
+
+    EXPECT_EQ(snapshots::readXmlFile(file, false, fault), nullptr);
+    EXPECT_EQ(fault, "the file is not UTF-8 text");
+}

@@ -15,8 +15,6 @@ using namespace selvane::test::oscwire;
 namespace
 {
 
-constexpr int numChannels = 64;
-
 bool openOnLoopback(OSCModule& module, int& port)
 {
     module.setBindAddress("127.0.0.1");
@@ -40,13 +38,7 @@ void BM_FaderMessagesAppliedEndToEnd(benchmark::State& state)
         state.SkipWithError("the module did not open its port");
         return;
     }
-    runFaderThroughput(state, channels, module, port,
-                       [](long i, float value)
-                       {
-                           return message("/selvane/input/channel/" + std::to_string(i % numChannels + 1) +
-                                              "/fader",
-                                          {f32(value)});
-                       });
+    runFaderThroughput(state, channels, module, port, builtInFaderMessage);
 }
 BENCHMARK(BM_FaderMessagesAppliedEndToEnd)
     ->Arg(50'000)

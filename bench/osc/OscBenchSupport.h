@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -34,6 +35,17 @@ inline bool waitUntilOpen(const OSCModule& module)
 {
     return pumpUntil([&] { return std::holds_alternative<OSCModule::Idle>(module.getStatus()); },
                      std::chrono::seconds(5));
+}
+
+/** The input channels the fader messages go round. */
+inline constexpr int numChannels = 64;
+
+/** The built-in fader address of input channel index % numChannels + 1, with the value. */
+inline test::oscwire::Bytes builtInFaderMessage(long index, float value)
+{
+    return test::oscwire::message("/selvane/input/channel/" + std::to_string(index % numChannels + 1) +
+                                      "/fader",
+                                  {test::oscwire::f32(value)});
 }
 
 /** Counts the gain changes of the input channels. */

@@ -112,13 +112,7 @@ void BM_OscManagerMainPortBuiltIn(benchmark::State& state)
         state.SkipWithError("the main module did not open its port");
         return;
     }
-    runFaderThroughput(state, osc.show.getChannelsReader(), main, port,
-                       [](long i, float value)
-                       {
-                           return message("/selvane/input/channel/" + std::to_string(i % numChannels + 1) +
-                                              "/fader",
-                                          {f32(value)});
-                       });
+    runFaderThroughput(state, osc.show.getChannelsReader(), main, port, builtInFaderMessage);
 }
 BENCHMARK(BM_OscManagerMainPortBuiltIn)
     ->Arg(50'000)
@@ -144,7 +138,7 @@ void BM_OscManagerOneFullTick(benchmark::State& state)
         for (std::size_t i = 0; i < osc::maxActionsPerTick; ++i)
             queue.push(osc::Action{osc::groups::InputChannels,
                                    osc::actions::SetGain,
-                                   static_cast<int>(i % numChannels + 1),
+                                   static_cast<int>(i % bench::numChannels + 1),
                                    {static_cast<float>(nextValue++ % 16'000'000), 0.0f, 0.0f}});
         state.ResumeTiming();
         osc.oscManager.timerCallback();

@@ -8,33 +8,24 @@
 //   - MainPortBuiltIn: the main port's built-in "/selvane/input/channel/<n>/fader"; the
 //     channel handler's 20 ms timer applies them.
 
+#include "OscBenchSupport.h"
 #include "model/show/ChannelCountUpkeep.h"
 #include "model/show/Show.h"
 #include "model/upgrade/ApplyTree.h"
 #include "osc/OSCManager.h"
-#include "osc/support/OscWire.h"
 #include "snapshots/folder/SnapshotDirectoryWatcher.h"
 #include "snapshots/hub/SnapshotHub.h"
 
-#include <benchmark/benchmark.h>
-#include <juce_events/juce_events.h>
-
-#include <atomic>
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 
 using namespace selvane;
+using namespace selvane::bench;
 using namespace selvane::test::oscwire;
 
 namespace
 {
 
 constexpr int numChannels = 64;
-/** Messages on their way at most, so that the socket's receive buffer never overflows. */
-constexpr long window = 32;
-
 class BenchShow : public Show
 {
 public:
@@ -76,81 +67,6 @@ struct LocalShowOsc
     SnapshotHub hub{watcher, show.getSnapshotsListReader()};
 };
 
-/** Counts the gain changes of the input channels. */
-class AppliedCounter : public juce::ValueTree::Listener
-{
-public:
-    void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier& property) override
-    {
-        if (property == ids::INPUT_CHANNEL::gain_dB)
-            ++applied;
-    }
-    long applied = 0;
-};
-
-bool pumpUntil(const std::function<bool()>& condition, std::chrono::seconds timeout)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
-    }
-    return true;
-}
-
-/** Sends `messagesPerRun` messages per iteration from a sender thread, at most `window` ahead
-    of what the receiving module has dispatched, and waits until all are applied. */
-void runThroughput(benchmark::State& state, LocalShowOsc& osc, const OSCModule& receiving, int port,
-                   const std::function<Bytes(long index, float value)>& makeMessage)
-{
-    const auto messagesPerRun = state.range(0);
-    AppliedCounter applied;
-    auto channelsTree = osc.show.getChannelsReader().getValueTree();
-    channelsTree.addListener(&applied);
-
-    long nextValue = 1;
-    std::vector<Bytes> packets;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        packets.clear();
-        for (long i = 0; i < messagesPerRun; ++i)
-            packets.push_back(makeMessage(i, static_cast<float>(nextValue++ % 16'000'000)));
-        const auto receivedBefore = static_cast<long>(receiving.getReceivedMessageCount());
-        const auto appliedBefore = applied.applied;
-        state.ResumeTiming();
-
-        std::thread sender(
-            [&]
-            {
-                Sender socket;
-                for (long sent = 0; sent < messagesPerRun;)
-                {
-                    if (sent - (static_cast<long>(receiving.getReceivedMessageCount()) - receivedBefore) >=
-                        window)
-                    {
-                        std::this_thread::yield();
-                        continue;
-                    }
-                    socket.send(port, packets[static_cast<std::size_t>(sent)]);
-                    ++sent;
-                }
-            });
-        const bool done = pumpUntil([&] { return applied.applied - appliedBefore == messagesPerRun; },
-                                    std::chrono::seconds(120));
-        sender.join();
-        if (!done)
-        {
-            state.SkipWithError("datagrams were lost");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * messagesPerRun);
-    channelsTree.removeListener(&applied);
-}
-
 void BM_OscManagerCustomTranslation(benchmark::State& state)
 {
     const auto port = freePort();
@@ -166,15 +82,13 @@ void BM_OscManagerCustomTranslation(benchmark::State& state)
 
     LocalShowOsc osc(stored);
     auto* custom = osc.oscManager.getCustomModule("Bench");
-    if (custom == nullptr ||
-        !pumpUntil([&] { return std::holds_alternative<OSCModule::Idle>(custom->getModule().getStatus()); },
-                   std::chrono::seconds(5)))
+    if (custom == nullptr || !waitUntilOpen(custom->getModule()))
     {
         state.SkipWithError("the custom module did not open its port");
         return;
     }
-    runThroughput(
-        state, osc, custom->getModule(), port,
+    runFaderThroughput(
+        state, osc.show.getChannelsReader(), custom->getModule(), port,
         [](long i, float value) {
             return message("/fader", {i32(static_cast<std::int32_t>(i % numChannels + 1)), f32(value)});
         });
@@ -193,19 +107,12 @@ void BM_OscManagerMainPortBuiltIn(benchmark::State& state)
 
     LocalShowOsc osc(stored);
     auto& main = osc.oscManager.getMainModule();
-    if (!pumpUntil([&] { return std::holds_alternative<OSCModule::Idle>(main.getStatus()); },
-                   std::chrono::seconds(5)))
+    if (!waitUntilOpen(main))
     {
         state.SkipWithError("the main module did not open its port");
         return;
     }
-    runThroughput(state, osc, main, port,
-                  [](long i, float value)
-                  {
-                      return message("/selvane/input/channel/" + std::to_string(i % numChannels + 1) +
-                                         "/fader",
-                                     {f32(value)});
-                  });
+    runFaderThroughput(state, osc.show.getChannelsReader(), main, port, builtInFaderMessage);
 }
 BENCHMARK(BM_OscManagerMainPortBuiltIn)
     ->Arg(50'000)
@@ -231,7 +138,7 @@ void BM_OscManagerOneFullTick(benchmark::State& state)
         for (std::size_t i = 0; i < osc::maxActionsPerTick; ++i)
             queue.push(osc::Action{osc::groups::InputChannels,
                                    osc::actions::SetGain,
-                                   static_cast<int>(i % numChannels + 1),
+                                   static_cast<int>(i % bench::numChannels + 1),
                                    {static_cast<float>(nextValue++ % 16'000'000), 0.0f, 0.0f}});
         state.ResumeTiming();
         osc.oscManager.timerCallback();

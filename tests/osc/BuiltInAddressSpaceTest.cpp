@@ -7,30 +7,10 @@
 using namespace selvane;
 using namespace selvane::test;
 using namespace selvane::test::oscwire;
+using namespace selvane::test::oscargs;
 
 namespace
 {
-
-juce::OSCMessage oscMessage(const std::vector<juce::OSCArgument>& args = {})
-{
-    juce::OSCMessage message(juce::OSCAddressPattern("/any"));
-    for (const auto& arg : args)
-        message.addArgument(arg);
-    return message;
-}
-
-juce::OSCArgument f(float value)
-{
-    return juce::OSCArgument(value);
-}
-juce::OSCArgument i(int value)
-{
-    return juce::OSCArgument(value);
-}
-juce::OSCArgument s(const char* text)
-{
-    return juce::OSCArgument(juce::String(text));
-}
 
 /** A built-in handler of its own over a local show's trees and hub. */
 class SelvaneHandlerTest : public ::testing::Test
@@ -179,12 +159,11 @@ TEST(SelvaneAlwaysOnHandler, PauseAndPlaySwitchMainOscAndOnlyTheLastSwitchOfATic
 namespace
 {
 
-/** A local show whose main port is open on 127.0.0.1, with two sources and named channels. */
-class MainPort : public ::testing::Test
+/** The main port open, with two sources and named channels. */
+class MainPort : public MainPortTest
 {
 protected:
     MainPort()
-        : show(StoredOsc().mainPort(port))
     {
         guitar = show.addSource("Guitar", 5);
         voice = show.addSource("Voice", 7);
@@ -192,21 +171,7 @@ protected:
         show.channels().getOutputChannels()[0].setName("MainL", nullptr);
     }
 
-    void SetUp() override
-    {
-        ASSERT_GT(port, 0);
-        ASSERT_TRUE(pumpUntil([&] { return isIdle(show.oscManager.getMainModule()); }));
-    }
-
-    void send(const std::string& address, const std::vector<Arg>& args = {})
-    {
-        ASSERT_TRUE(sender.send(port, message(address, args)));
-    }
-
-    int port = freePort();
-    LocalOscShow show;
     vt::immersive::SourceReader guitar, voice;
-    Sender sender;
 };
 
 } // namespace
@@ -275,22 +240,7 @@ TEST_F(MainPort, TheWholeAddressSpaceUnderSelvaneChangesTheTrees)
 
 TEST_F(MainPort, PauseStopsTheMainInputAndPlayRestoresIt)
 {
-    std::vector<float> xs;
-    struct XRecorder : juce::ValueTree::Listener
-    {
-        explicit XRecorder(std::vector<float>& seen)
-            : values(seen)
-        {
-        }
-        void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override
-        {
-            if (property == ids::SOURCE::x)
-                values.push_back(static_cast<float>(tree[property]));
-        }
-        std::vector<float>& values;
-    } recorder(xs);
-    auto voiceTree = voice.getValueTree();
-    voiceTree.addListener(&recorder);
+    ValueRecorder xs(voice.getValueTree(), ids::SOURCE::x);
 
     send("/selvane/mainosc", {str("pause")});
     ASSERT_TRUE(pumpUntil([&] { return !show.mainOsc().isEnabled(); }));
@@ -306,7 +256,6 @@ TEST_F(MainPort, PauseStopsTheMainInputAndPlayRestoresIt)
 
     send("/selvane/x", {i32(7), f32(2.5f)});
     ASSERT_TRUE(pumpUntil([&] { return voice.getX() == 2.5f; }));
-    EXPECT_EQ(xs, (std::vector<float>{2.5f})) << "nothing sent while paused was applied";
+    EXPECT_EQ(xs.values, (std::vector<float>{2.5f})) << "nothing sent while paused was applied";
     EXPECT_NE(show.channels().getInputChannels()[0].getGain(), -20.0f);
-    voiceTree.removeListener(&recorder);
 }

@@ -1,5 +1,4 @@
-#include "osc/handlers/channels/ChannelsHandler.h"
-#include "osc/support/OscTestSupport.h"
+#include "osc/support/ChannelsModuleTest.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +28,8 @@ vt::OutputChannelReader output(const ShowTrees& trees, int number)
     return trees.channels.getOutputChannels()[number - 1];
 }
 
-/** The main module's road for channels: a module on 127.0.0.1 whose first handler routes
-    "/selvane/input/channel" and "/selvane/output/channel" to the two channel handlers, and
-    whose last handler records every message nobody consumed. */
-class ChannelsOverUdp : public ::testing::Test
+/** Named channels behind the channel handlers of a module on 127.0.0.1. */
+class ChannelsOverUdp : public ChannelsModuleTest
 {
 protected:
     void SetUp() override
@@ -41,21 +38,7 @@ protected:
         input(trees, 4).setName("kick", nullptr);
         input(trees, 5).setName("Kick", nullptr);
         output(trees, 3).setName("MainL", nullptr);
-
-        auto inputs = std::make_unique<osc::ChannelsHandler<ChannelType::Input>>(trees.channels);
-        auto outputs = std::make_unique<osc::ChannelsHandler<ChannelType::Output>>(trees.channels);
-        inputHandler = inputs.get();
-        outputHandler = outputs.get();
-        auto router = std::make_unique<PrefixRouter>();
-        router->route("/selvane/input/channel", std::move(inputs))
-            .route("/selvane/output/channel", std::move(outputs));
-        auto recorder = std::make_unique<RecordingHandler>();
-        unconsumed = recorder.get();
-        module.addHandler(std::move(router));
-        module.addHandler(std::move(recorder));
-        module.setEnabled(true);
-        port = openOnLoopback(module);
-        ASSERT_GT(port, 0);
+        ChannelsModuleTest::SetUp();
     }
 
     /** Sends and waits until the condition holds; the condition must not hold before. */
@@ -87,29 +70,9 @@ protected:
         EXPECT_EQ(!sawIt, consumed);
     }
 
-    /** Sends a marker that nobody consumes and waits for it: every earlier message has then
-        been handled. Then applies what the handlers queued. */
-    void settle()
-    {
-        const auto marker = "/marker/" + std::to_string(++markers);
-        ASSERT_TRUE(sender.send(port, message(marker)));
-        ASSERT_TRUE(pumpUntil(
-            [&]
-            {
-                const auto seen = unconsumed->addresses();
-                return !seen.empty() && seen.back() == marker;
-            }));
-        inputHandler->timerCallback();
-        outputHandler->timerCallback();
-    }
+    /** Makes sure every message sent so far has been handled and what it queued applied. */
+    void settle() { ChannelsModuleTest::settle("/marker/" + std::to_string(++markers)); }
 
-    ShowTrees trees;
-    OSCModule module;
-    osc::ChannelsHandler<ChannelType::Input>* inputHandler = nullptr;
-    osc::ChannelsHandler<ChannelType::Output>* outputHandler = nullptr;
-    RecordingHandler* unconsumed = nullptr;
-    Sender sender;
-    int port = -1;
     int markers = 0;
 };
 
@@ -200,17 +163,7 @@ TEST_F(ChannelsOverUdp, UnusableMessagesChangeNothing)
 
 TEST_F(ChannelsOverUdp, MessagesAreAppliedInArrivalOrder)
 {
-    struct GainRecorder : juce::ValueTree::Listener
-    {
-        void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override
-        {
-            if (property == ids::INPUT_CHANNEL::gain_dB)
-                gains.push_back(static_cast<float>(tree[property]));
-        }
-        std::vector<float> gains;
-    } recorder;
-    auto channel = input(trees, 1).getValueTree();
-    channel.addListener(&recorder);
+    ValueRecorder gains(input(trees, 1).getValueTree(), ids::INPUT_CHANNEL::gain_dB);
 
     std::vector<float> sent;
     for (int i = 1; i <= 20; ++i)
@@ -219,8 +172,7 @@ TEST_F(ChannelsOverUdp, MessagesAreAppliedInArrivalOrder)
         ASSERT_TRUE(sender.send(port, message("/selvane/input/channel/1/fader", {f32(sent.back())})));
     }
     settle();
-    EXPECT_EQ(recorder.gains, sent);
-    channel.removeListener(&recorder);
+    EXPECT_EQ(gains.values, sent);
 }
 
 // The processor alone: the actions that custom translations produce.

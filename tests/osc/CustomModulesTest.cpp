@@ -10,31 +10,6 @@ using namespace selvane::test::oscwire;
 namespace
 {
 
-/** Records every value one property of one tree takes. */
-class ValueRecorder : public juce::ValueTree::Listener
-{
-public:
-    ValueRecorder(juce::ValueTree treeToWatch, juce::Identifier propertyToWatch)
-        : tree(std::move(treeToWatch))
-        , property(std::move(propertyToWatch))
-    {
-        tree.addListener(this);
-    }
-    ~ValueRecorder() override { tree.removeListener(this); }
-
-    void valueTreePropertyChanged(juce::ValueTree& changed, const juce::Identifier& changedProperty) override
-    {
-        if (changed == tree && changedProperty == property)
-            values.push_back(static_cast<float>(changed[property]));
-    }
-
-    std::vector<float> values;
-
-private:
-    juce::ValueTree tree;
-    juce::Identifier property;
-};
-
 /** Records the forwarded lines as the page's bridge makes them. */
 struct ForwardRecorder : osc::MessageForwarder::Listener
 {

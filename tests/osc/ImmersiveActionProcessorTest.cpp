@@ -28,10 +28,7 @@ protected:
 
     SourceReader addSource(const juce::String& name, std::optional<int> oscId)
     {
-        vt::dtos::immersive::SourceDto dto;
-        dto.name = name;
-        dto.oscId = oscId;
-        return sources().addSourceFromDto(dto);
+        return test::addSource(sources(), name, oscId);
     }
 
     vt::immersive::SourcesReader sources() const { return trees.immersive.getSources(); }

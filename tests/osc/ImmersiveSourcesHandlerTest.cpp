@@ -6,31 +6,11 @@
 using namespace selvane;
 using namespace selvane::test;
 using namespace selvane::test::oscwire;
+using namespace selvane::test::oscargs;
 using vt::immersive::SourceReader;
 
 namespace
 {
-
-juce::OSCMessage oscMessage(const std::vector<juce::OSCArgument>& args = {})
-{
-    juce::OSCMessage message(juce::OSCAddressPattern("/selvane/immersive/source"));
-    for (const auto& arg : args)
-        message.addArgument(arg);
-    return message;
-}
-
-juce::OSCArgument f(float value)
-{
-    return juce::OSCArgument(value);
-}
-juce::OSCArgument i(int value)
-{
-    return juce::OSCArgument(value);
-}
-juce::OSCArgument s(const char* text)
-{
-    return juce::OSCArgument(juce::String(text));
-}
 
 class SourcesHandler : public ::testing::Test
 {
@@ -38,19 +18,11 @@ protected:
     SourcesHandler()
     {
         trees.venue.getBoundaries().setBounds({{-10.0f, -5.0f, 0.0f}, {10.0f, 5.0f, 4.0f}}, nullptr);
-        five = addSource("Five", 5);
-        seven = addSource("Seven", 7);
-        guitar = addSource("Guitar", 3);
+        five = addSource(trees.immersive.getSources(), "Five", 5);
+        seven = addSource(trees.immersive.getSources(), "Seven", 7);
+        guitar = addSource(trees.immersive.getSources(), "Guitar", 3);
         handler = std::make_unique<osc::ImmersiveSourcesHandler>(trees.immersive.getSources(),
                                                                  trees.venue.getBoundaries());
-    }
-
-    SourceReader addSource(const juce::String& name, std::optional<int> oscId)
-    {
-        vt::dtos::immersive::SourceDto dto;
-        dto.name = name;
-        dto.oscId = oscId;
-        return trees.immersive.getSources().addSourceFromDto(dto);
     }
 
     /** Hands the message to the handler as its receiver would and applies what it queued. */
@@ -140,22 +112,7 @@ TEST_F(SourcesHandler, UnknownSubAddressesAreNotConsumedAndBadArgumentsChangeNot
 
 TEST_F(SourcesHandler, MessagesOverUdpAreAppliedInArrivalOrderByTheHandlersTimer)
 {
-    std::vector<float> xs;
-    struct XRecorder : juce::ValueTree::Listener
-    {
-        explicit XRecorder(std::vector<float>& seen)
-            : values(seen)
-        {
-        }
-        void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override
-        {
-            if (property == ids::SOURCE::x)
-                values.push_back(static_cast<float>(tree[property]));
-        }
-        std::vector<float>& values;
-    } recorder(xs);
-    auto sourceTree = five.getValueTree();
-    sourceTree.addListener(&recorder);
+    ValueRecorder xs(five.getValueTree(), ids::SOURCE::x);
 
     OSCModule module;
     auto router = std::make_unique<PrefixRouter>();
@@ -169,7 +126,6 @@ TEST_F(SourcesHandler, MessagesOverUdpAreAppliedInArrivalOrderByTheHandlersTimer
     ASSERT_TRUE(sender.send(port, bundle({message("/selvane/immersive/source/5/x", {f32(1.0f)}),
                                           message("/selvane/immersive/source/Five/x", {f32(2.0f)}),
                                           message("/selvane/immersive/source/5/x", {f32(3.0f)})})));
-    EXPECT_TRUE(pumpUntil([&] { return xs.size() == 3; }));
-    EXPECT_EQ(xs, (std::vector<float>{1.0f, 2.0f, 3.0f}));
-    sourceTree.removeListener(&recorder);
+    EXPECT_TRUE(pumpUntil([&] { return xs.values.size() == 3; }));
+    EXPECT_EQ(xs.values, (std::vector<float>{1.0f, 2.0f, 3.0f}));
 }

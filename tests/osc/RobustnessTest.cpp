@@ -1,5 +1,4 @@
-#include "osc/handlers/channels/ChannelsHandler.h"
-#include "osc/support/OscTestSupport.h"
+#include "osc/support/ChannelsModuleTest.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +7,6 @@
 using namespace selvane;
 using namespace selvane::test;
 using namespace selvane::test::oscwire;
-using osc::ChannelType;
 
 namespace
 {
@@ -36,52 +34,12 @@ Bytes nested(int depth)
     return packet;
 }
 
-/** A module that serves the channel addresses and records what nobody consumed. */
-class HostileTraffic : public ::testing::Test
+/** Bad packets to a module that serves the channel addresses. */
+class HostileTraffic : public ChannelsModuleTest
 {
 protected:
-    void SetUp() override
-    {
-        auto inputs = std::make_unique<osc::ChannelsHandler<ChannelType::Input>>(trees.channels);
-        auto outputs = std::make_unique<osc::ChannelsHandler<ChannelType::Output>>(trees.channels);
-        inputHandler = inputs.get();
-        outputHandler = outputs.get();
-        auto router = std::make_unique<PrefixRouter>();
-        router->route("/selvane/input/channel", std::move(inputs))
-            .route("/selvane/output/channel", std::move(outputs));
-        auto recorder = std::make_unique<RecordingHandler>();
-        unconsumed = recorder.get();
-        module.addHandler(std::move(router));
-        module.addHandler(std::move(recorder));
-        module.setEnabled(true);
-        port = openOnLoopback(module);
-        ASSERT_GT(port, 0);
-    }
-
-    /** Waits until a marker sent after everything else has been handled, then applies what
-        the handlers queued. The time-out is generous for the deep bundles under the
-        sanitizers. */
-    void settle(const std::string& marker)
-    {
-        ASSERT_TRUE(sender.send(port, message(marker)));
-        ASSERT_TRUE(pumpUntil(
-            [&]
-            {
-                const auto seen = unconsumed->addresses();
-                return !seen.empty() && seen.back() == marker;
-            },
-            std::chrono::seconds(60)));
-        inputHandler->timerCallback();
-        outputHandler->timerCallback();
-    }
-
-    ShowTrees trees;
-    OSCModule module;
-    osc::ChannelsHandler<ChannelType::Input>* inputHandler = nullptr;
-    osc::ChannelsHandler<ChannelType::Output>* outputHandler = nullptr;
-    RecordingHandler* unconsumed = nullptr;
-    Sender sender;
-    int port = -1;
+    /** The time-out is generous for the deep bundles under the sanitizers. */
+    void settle(const std::string& marker) { ChannelsModuleTest::settle(marker, std::chrono::seconds(60)); }
 };
 
 } // namespace

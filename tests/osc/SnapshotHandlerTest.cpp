@@ -6,29 +6,15 @@
 using namespace selvane;
 using namespace selvane::test;
 using namespace selvane::test::oscwire;
+using namespace selvane::test::oscargs;
 
 namespace
 {
 
-class SnapshotsOverTheMainPort : public ::testing::Test
+class SnapshotsOverTheMainPort : public MainPortTest
 {
 protected:
-    SnapshotsOverTheMainPort()
-        : show(StoredOsc().mainPort(port))
-    {
-        source = show.addSource("Voice", 4);
-    }
-
-    void SetUp() override
-    {
-        ASSERT_GT(port, 0);
-        ASSERT_TRUE(pumpUntil([&] { return isIdle(show.oscManager.getMainModule()); }));
-    }
-
-    void send(const std::string& address, const std::vector<Arg>& args = {})
-    {
-        ASSERT_TRUE(sender.send(port, message(address, args)));
-    }
+    SnapshotsOverTheMainPort() { source = show.addSource("Voice", 4); }
 
     /** Saves the section's state as `name` over OSC and waits for the file. */
     void save(const std::string& section, const std::string& name)
@@ -44,10 +30,7 @@ protected:
 
     vt::SnapshotsListReader list() const { return show.show.getSnapshotsListReader(); }
 
-    int port = freePort();
-    LocalOscShow show;
     vt::immersive::SourceReader source;
-    Sender sender;
 };
 
 } // namespace
@@ -136,24 +119,6 @@ TEST_F(SnapshotsOverTheMainPort, ALoadOfAMissingSnapshotChangesNothing)
     EXPECT_EQ(list().getLastLoadedInputSnapshot(), "");
 }
 
-namespace
-{
-
-juce::OSCMessage oscMessage(const std::vector<juce::OSCArgument>& args)
-{
-    juce::OSCMessage message(juce::OSCAddressPattern("/any"));
-    for (const auto& arg : args)
-        message.addArgument(arg);
-    return message;
-}
-
-juce::OSCArgument s(const char* text)
-{
-    return juce::OSCArgument(juce::String(text));
-}
-
-} // namespace
-
 TEST(SnapshotHandler, OnlyLoadAndSaveOfTheRightShapeAreConsumed)
 {
     LocalOscShow show;
@@ -161,14 +126,14 @@ TEST(SnapshotHandler, OnlyLoadAndSaveOfTheRightShapeAreConsumed)
     handler.stopTimer();
 
     EXPECT_TRUE(handler.handle("/load", oscMessage({s("A")})));
-    EXPECT_TRUE(handler.handle("/load", oscMessage({s("A"), juce::OSCArgument(2.5f)})));
-    EXPECT_TRUE(handler.handle("/load", oscMessage({s("A"), juce::OSCArgument(3)})));
+    EXPECT_TRUE(handler.handle("/load", oscMessage({s("A"), f(2.5f)})));
+    EXPECT_TRUE(handler.handle("/load", oscMessage({s("A"), i(3)})));
     EXPECT_TRUE(handler.handle("/load", oscMessage({s("A"), s("fast"), s("more")})));
     EXPECT_TRUE(handler.handle("/save", oscMessage({s("A")})));
     EXPECT_FALSE(handler.handle("/load", oscMessage({})));
-    EXPECT_FALSE(handler.handle("/load", oscMessage({juce::OSCArgument(3)})));
+    EXPECT_FALSE(handler.handle("/load", oscMessage({i(3)})));
     EXPECT_FALSE(handler.handle("/save", oscMessage({s("A"), s("B")})));
-    EXPECT_FALSE(handler.handle("/save", oscMessage({juce::OSCArgument(1.0f)})));
+    EXPECT_FALSE(handler.handle("/save", oscMessage({f(1.0f)})));
     EXPECT_FALSE(handler.handle("/save", oscMessage({})));
     EXPECT_FALSE(handler.handle("/Load", oscMessage({s("A")})));
     EXPECT_FALSE(handler.handle("/load/more", oscMessage({s("A")})));

@@ -56,13 +56,8 @@ void CustomModule::valueTreePropertyChanged(juce::ValueTree& tree, const juce::I
 
     if (tree.getType() != vt::types::CUSTOM_OSC_MODULE_TRANSLATION)
         return;
-    const auto entry = std::find_if(translators.begin(), translators.end(),
-                                    [&](const TranslationEntry& e) { return e.tree == tree; });
-    if (entry == translators.end())
-        return;
-    // Rebuilt from scratch with the new values; it goes to the end of the handler list.
-    removeTranslator(*entry);
-    entry->translator = makeTranslator(tree);
+    if (const auto entry = findEntry(tree); entry != translators.end())
+        rebuildTranslator(*entry);
 }
 
 void CustomModule::childAdded(juce::ValueTree&)
@@ -94,15 +89,10 @@ void CustomModule::updateSelvaneInterface()
 void CustomModule::addTranslation(const vt::TranslationReader& translation)
 {
     const auto tree = translation.getValueTree();
-    const auto entry = std::find_if(translators.begin(), translators.end(),
-                                    [&](const TranslationEntry& e) { return e.tree == tree; });
-    if (entry != translators.end())
-    {
-        removeTranslator(*entry);
-        entry->translator = makeTranslator(tree);
-        return;
-    }
-    translators.push_back({tree, makeTranslator(tree)});
+    if (const auto entry = findEntry(tree); entry != translators.end())
+        rebuildTranslator(*entry);
+    else
+        translators.push_back({tree, makeTranslator(tree)});
 }
 
 std::size_t CustomModule::getNumTranslators() const
@@ -143,9 +133,7 @@ void CustomModule::syncTranslations()
     {
         if (!child.hasType(vt::types::CUSTOM_OSC_MODULE_TRANSLATION))
             continue;
-        const bool followed = std::any_of(translators.begin(), translators.end(),
-                                          [&](const TranslationEntry& e) { return e.tree == child; });
-        if (!followed)
+        if (findEntry(child) == translators.end())
             addTranslation(vt::TranslationReader(child));
     }
 }
@@ -159,6 +147,18 @@ Translator* CustomModule::makeTranslator(const juce::ValueTree& translation)
     auto* raw = translator.get();
     module.addHandler(std::move(translator));
     return raw;
+}
+
+std::vector<CustomModule::TranslationEntry>::iterator CustomModule::findEntry(const juce::ValueTree& tree)
+{
+    return std::find_if(translators.begin(), translators.end(),
+                        [&](const TranslationEntry& entry) { return entry.tree == tree; });
+}
+
+void CustomModule::rebuildTranslator(TranslationEntry& entry)
+{
+    removeTranslator(entry);
+    entry.translator = makeTranslator(entry.tree);
 }
 
 void CustomModule::removeTranslator(TranslationEntry& entry)

@@ -84,6 +84,11 @@ private:
     /** Brings `translators` in line with the translations collection: translations gone lose
         their translators, new ones get theirs, in collection order. */
     void syncTranslations();
+    /** The entry that follows this very tree, or the end of `translators`. */
+    std::vector<TranslationEntry>::iterator findEntry(const juce::ValueTree& tree);
+    /** Builds the entry's translator from scratch with its tree's values; it goes to the end
+        of the handler list. */
+    void rebuildTranslator(TranslationEntry& entry);
     Translator* makeTranslator(const juce::ValueTree& translation);
     void removeTranslator(TranslationEntry& entry);
 

@@ -4,7 +4,8 @@
 // its readers and channel-count upkeep; the OSC manager, given a reference to the snapshot hub
 // that is only built after it; the snapshot hub over a snapshot folder with its four section
 // managers; then the stored settings, laid onto the live OSC tree the way a show file's are,
-// so that they reach the manager as tree changes.
+// so that they reach the manager as tree changes. And a test fixture of such a show with its
+// main port open.
 
 #include "model/show/ChannelCountUpkeep.h"
 #include "model/show/Show.h"
@@ -112,10 +113,7 @@ public:
 
     vt::immersive::SourceReader addSource(const juce::String& name, std::optional<int> oscId)
     {
-        vt::dtos::immersive::SourceDto dto;
-        dto.name = name;
-        dto.oscId = oscId;
-        return sources().addSourceFromDto(dto);
+        return test::addSource(sources(), name, oscId);
     }
 
     OscTestShow show;
@@ -124,6 +122,31 @@ public:
     OSCManager oscManager{show.getOscReader(), show.getChannelsReader(), show.getImmersiveReader(),
                           show.getVenueReader(), hub};
     SnapshotHub hub{watcher, show.getSnapshotsListReader()};
+};
+
+/** A local show whose main port is open on 127.0.0.1, and a sender to that port. */
+class MainPortTest : public ::testing::Test
+{
+protected:
+    MainPortTest()
+        : show(StoredOsc().mainPort(port))
+    {
+    }
+
+    void SetUp() override
+    {
+        ASSERT_GT(port, 0);
+        ASSERT_TRUE(pumpUntil([&] { return isIdle(show.oscManager.getMainModule()); }));
+    }
+
+    void send(const std::string& address, const std::vector<oscwire::Arg>& args = {})
+    {
+        ASSERT_TRUE(sender.send(port, oscwire::message(address, args)));
+    }
+
+    int port = oscwire::freePort();
+    LocalOscShow show;
+    oscwire::Sender sender;
 };
 
 } // namespace selvane::test

@@ -1,9 +1,8 @@
 #pragma once
 
-// Fixtures of the OSC tests: show trees, a module open on 127.0.0.1, and the log since a
-// point in a test.
+// Fixtures of the OSC tests: show trees, messages built in memory, a recorder of property
+// values, a module open on 127.0.0.1, and the log since a point in a test.
 
-#include "common/log/LoggerSingleton.h"
 #include "model/immersive/ImmersiveReader.h"
 #include "model/show/ChannelsReader.h"
 #include "model/venue/VenueReader.h"
@@ -14,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace selvane::test
 {
@@ -45,6 +44,68 @@ struct ShowTrees
                immersive.getValueTree().isEquivalentTo(before.immersive) &&
                venue.getValueTree().isEquivalentTo(before.venue);
     }
+};
+
+/** Adds a source with that name and "oscId" (none: no id) to the collection. */
+inline vt::immersive::SourceReader addSource(vt::immersive::SourcesReader sources, const juce::String& name,
+                                             std::optional<int> oscId)
+{
+    vt::dtos::immersive::SourceDto dto;
+    dto.name = name;
+    dto.oscId = oscId;
+    return sources.addSourceFromDto(dto);
+}
+
+/** A message built in memory, for handing to a handler directly: handlers are given the
+    address apart from the message, so its own address pattern does not matter. */
+inline juce::OSCMessage oscMessage(const std::vector<juce::OSCArgument>& args = {})
+{
+    juce::OSCMessage message(juce::OSCAddressPattern("/any"));
+    for (const auto& arg : args)
+        message.addArgument(arg);
+    return message;
+}
+
+/** Short names for the arguments of messages built in memory. */
+namespace oscargs
+{
+inline juce::OSCArgument f(float value)
+{
+    return juce::OSCArgument(value);
+}
+inline juce::OSCArgument i(int value)
+{
+    return juce::OSCArgument(value);
+}
+inline juce::OSCArgument s(const char* text)
+{
+    return juce::OSCArgument(juce::String(text));
+}
+} // namespace oscargs
+
+/** Records every value one property of one tree takes, from construction to destruction. */
+class ValueRecorder : public juce::ValueTree::Listener
+{
+public:
+    ValueRecorder(juce::ValueTree treeToWatch, juce::Identifier propertyToWatch)
+        : tree(std::move(treeToWatch))
+        , property(std::move(propertyToWatch))
+    {
+        tree.addListener(this);
+    }
+    ~ValueRecorder() override { tree.removeListener(this); }
+
+    void valueTreePropertyChanged(juce::ValueTree& changed, const juce::Identifier& changedProperty) override
+    {
+        if (changed == tree && changedProperty == property)
+            values.push_back(static_cast<float>(changed[property]));
+    }
+
+    std::vector<float> values;
+
+private:
+    juce::ValueTree tree;
+    juce::Identifier property;
 };
 
 inline bool isIdle(const OSCModule& module)

@@ -182,12 +182,13 @@ TEST(LocalShowSave, AFailedSaveLeavesThePreviousFileWhole)
     const auto before = test::savedText(show);
 
     // The snapshot folder cannot be made where the next file would go: the save to that
-    // file fails after writing it, and the show keeps its own file and folder.
+    // file fails without writing it, and the show keeps its own file and folder.
     show.getShowReader().setName("Changed", nullptr);
     const auto elsewhere = temp.getChildFile("other/Gala.orvikshow");
     elsewhere.getParentDirectory().createDirectory();
     elsewhere.getSiblingFile("snapshots").create();
     EXPECT_FALSE(show.saveAs(elsewhere));
+    EXPECT_FALSE(elsewhere.exists());
     EXPECT_EQ(show.getFile(), file);
     EXPECT_EQ(test::readText(file), before);
     EXPECT_TRUE(strayFiles(temp.getFile()).isEmpty());

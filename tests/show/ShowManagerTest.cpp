@@ -311,6 +311,25 @@ TEST_F(ShowManagerTest, AnAnswerToAReplacedQuestionIsIgnored)
     rig.prompt.answer(SaveAnswer::discard, 3);
 }
 
+// The file is read and checked once, before the question: what was checked is what opens, even
+// when the file changes while the question waits.
+TEST_F(ShowManagerTest, TheShowCheckedBeforeTheQuestionIsTheOneThatOpens)
+{
+    const auto file = rig.writeShow("shows/Gala.orvikshow", "Gala night");
+    manager().openNewShow();
+    rig.touch();
+
+    manager().openLocalShow(file);
+    ASSERT_EQ(rig.prompt.count(), 1u);
+    file.replaceWithText("<SelvaneOrvikShow name=\"Changed meanwhile\" numInputChannels=\"-1\"/>");
+    rig.prompt.answer(SaveAnswer::discard);
+
+    auto* show = rig.currentLocal();
+    ASSERT_NE(show, nullptr);
+    EXPECT_EQ(show->getFile(), file);
+    EXPECT_EQ(show->getShowReader().getName(), "Gala night");
+}
+
 TEST_F(ShowManagerTest, OpeningAFileGoesDialogThenQuestionThenCloseThenOpenThenRecentShows)
 {
     auto& a = rig.follow("A");

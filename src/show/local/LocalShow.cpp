@@ -145,7 +145,7 @@ bool copyFolderChecked(const juce::File& from, const juce::File& to, juce::Strin
 
 } // namespace
 
-LocalShow::LocalShow(ShowType type, const juce::File& file)
+LocalShow::LocalShow(ShowType type, const juce::File& file, std::shared_ptr<const juce::XmlElement> document)
     : Show(type)
     , showFile(file)
     , watchedTrees{getShowReader().getValueTree(), getChannelsReader().getValueTree(),
@@ -166,7 +166,10 @@ LocalShow::LocalShow(ShowType type, const juce::File& file)
 
     if (hasFile())
     {
-        loadFromFile();
+        if (document == nullptr)
+            loadFromFile();
+        else
+            loadDocument(*document);
         watcher.setDirectory(showFile.getSiblingFile(snapshotFolderName));
     }
     else
@@ -382,7 +385,12 @@ bool LocalShow::loadFromFile()
         LOG_ERROR("Show file {} cannot be loaded: {}", showFile.getFullPathName(), fault);
         return false;
     }
-    if (!loadSession(*document))
+    return loadDocument(*document);
+}
+
+bool LocalShow::loadDocument(const juce::XmlElement& document)
+{
+    if (!loadSession(document))
     {
         LOG_ERROR("Show file {} refused; the show is left as it was", showFile.getFullPathName());
         return false;
@@ -401,18 +409,27 @@ bool LocalShow::saveAs(const juce::File& file)
     if (isMove && show.getName().isEmpty())
         show.setName(target.getFileNameWithoutExtension(), nullptr);
 
-    const auto document = createShowXml();
-    if (!snapshots::writeXmlFile(*document, target))
+    // The file is staged beside its target and replaces it only once the snapshots have
+    // followed: a failed save neither writes nor changes a show file.
+    const auto writeFailed = [&]
     {
         LOG_ERROR("Failed to write show file {}", target.getFullPathName());
         return false;
-    }
+    };
+    if (target.isDirectory())
+        return writeFailed();
+    juce::TemporaryFile staged(target, target.getSiblingFile(".saving-" + juce::Uuid().toString() + ".tmp"));
+    if (!snapshots::writeXmlFile(*createShowXml(), staged.getFile()))
+        return writeFailed();
+
+    const auto snapshotFolder = target.getSiblingFile(snapshotFolderName);
+    if (isMove && !copySnapshotFolder(watcher.getDirectory(), snapshotFolder))
+        return false;
+    if (!staged.overwriteTargetFileWithTemporary())
+        return writeFailed();
 
     if (isMove)
     {
-        const auto snapshotFolder = target.getSiblingFile(snapshotFolderName);
-        if (!copySnapshotFolder(watcher.getDirectory(), snapshotFolder))
-            return false;
         showFile = target;
         watcher.setDirectory(snapshotFolder);
     }

@@ -71,8 +71,10 @@ public:
         and points the snapshot folder watcher at the folder "snapshots" beside it, or at a new
         temporary folder for a show without a file. Reports nothing: a file that cannot be
         loaded leaves the default show, with an ERROR line when the file exists. The show is
-        not dirty afterwards. */
-    LocalShow(ShowType type, const juce::File& file);
+        not dirty afterwards. A `document` already read from `file` is loaded instead of
+        reading the file again. */
+    LocalShow(ShowType type, const juce::File& file,
+              std::shared_ptr<const juce::XmlElement> document = nullptr);
     /** Lets the snapshot folder go (a temporary one is deleted) and unregisters the trees. */
     ~LocalShow() override;
 
@@ -173,6 +175,8 @@ private:
                                                          const vt::ImmersiveReader& immersive,
                                                          const vt::OscReader& osc, CheckedDocument& checked);
     bool copySnapshotFolder(const juce::File& from, const juce::File& to);
+    /** loadSession of the show file's document, with an ERROR line when it is refused. */
+    bool loadDocument(const juce::XmlElement& document);
 
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child) override;

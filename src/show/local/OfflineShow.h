@@ -11,9 +11,10 @@ namespace selvane
 class OfflineShow : public LocalShow
 {
 public:
-    /** `juce::File()` for a show without a file (a new show, an example show). */
-    explicit OfflineShow(const juce::File& file)
-        : LocalShow(ShowType::local, file)
+    /** `juce::File()` for a show without a file (a new show, an example show); `document`, when
+        given, is the file's content already read. */
+    explicit OfflineShow(const juce::File& file, std::shared_ptr<const juce::XmlElement> document = nullptr)
+        : LocalShow(ShowType::local, file, std::move(document))
     {
     }
 };

@@ -198,8 +198,10 @@ void ShowManager::openLocalShow(const juce::File& file)
 
     // A file that is no sound show document would leave a default show bound to it, which the
     // next save would write over the file: it is refused before anything changes.
+    // What was checked is what opens: the file is not read a second time.
     juce::String fault;
-    if (const auto document = LocalShow::readShowDocument(file, fault))
+    std::shared_ptr<const juce::XmlElement> document = LocalShow::readShowDocument(file, fault);
+    if (document != nullptr)
     {
         if (const auto refused = LocalShow::findShowDocumentFault(*document))
             fault = *refused;
@@ -212,11 +214,11 @@ void ShowManager::openLocalShow(const juce::File& file)
 
     closeShowInternal(
         SavePopupReason::openingAnotherShow,
-        [this, file](CloseResult result)
+        [this, file, document](CloseResult result)
         {
             if (result != CloseResult::closed)
                 return;
-            openShow(std::make_unique<OfflineShow>(file));
+            openShow(std::make_unique<OfflineShow>(file, document));
             recentlyOpenedShows.add(file);
         },
         true);

@@ -12,12 +12,21 @@ namespace
 constexpr int defaultChannelCount = 128;
 
 /** The count a loaded document holds: an int as it is, a text by its leading integer (as JUCE
-    reads it, saturating instead of overflowing); other kinds give nothing. */
-std::optional<long long> loadedCount(const juce::var& value, const juce::Identifier& property)
+    reads it, saturating instead of overflowing), checked against 0 to 512; a missing property,
+    other kinds and refused counts give nothing. */
+std::optional<int> loadedCount(const juce::ValueTree& tree, const juce::Identifier& property,
+                               const char* what)
 {
-    if (value.isInt() || value.isString())
-        return counting::toIntSaturated(value);
-    LOG_WARNING("Show document's {} is neither a number nor a text; ignored", property.toString());
+    if (!tree.hasProperty(property))
+        return std::nullopt;
+    const auto& value = tree.getProperty(property);
+    if (!value.isInt() && !value.isString())
+    {
+        LOG_WARNING("Show document's {} is neither a number nor a text; ignored", property.toString());
+        return std::nullopt;
+    }
+    if (const auto checked = checkedChannelCount(counting::toIntSaturated(value), what, "Loading show"))
+        return checked->get();
     return std::nullopt;
 }
 } // namespace
@@ -50,17 +59,10 @@ void ShowReader::loadFrom(const juce::ValueTree& tree)
     if (tree.hasProperty(ids::SHOW::name))
         setName(tree.getProperty(ids::SHOW::name).toString(), nullptr);
 
-    if (tree.hasProperty(ids::SHOW::numInputChannels))
-        if (const auto count =
-                loadedCount(tree.getProperty(ids::SHOW::numInputChannels), ids::SHOW::numInputChannels))
-            if (const auto checked = checkedChannelCount(*count, "input channel", "Loading show"))
-                setProperty(ids::SHOW::numInputChannels, checked->get(), nullptr);
-
-    if (tree.hasProperty(ids::SHOW::numOutputChannels))
-        if (const auto count =
-                loadedCount(tree.getProperty(ids::SHOW::numOutputChannels), ids::SHOW::numOutputChannels))
-            if (const auto checked = checkedChannelCount(*count, "output channel", "Loading show"))
-                setProperty(ids::SHOW::numOutputChannels, checked->get(), nullptr);
+    if (const auto count = loadedCount(tree, ids::SHOW::numInputChannels, "input channel"))
+        setProperty(ids::SHOW::numInputChannels, *count, nullptr);
+    if (const auto count = loadedCount(tree, ids::SHOW::numOutputChannels, "output channel"))
+        setProperty(ids::SHOW::numOutputChannels, *count, nullptr);
 }
 
 } // namespace selvane::vt

@@ -93,10 +93,10 @@ private:
     int mSize;
 };
 
-/** A collection whose items are addressed by position. The base reader's tree is the
-    collection tree. */
+/** What both kinds of collection share: the items by position, their count and iteration.
+    The base reader's tree is the collection tree. */
 template <CollectionItemReader ItemReader>
-class IndexedCollectionReader : public Reader<typename ItemReader::Type>
+class CollectionReaderBase : public Reader<typename ItemReader::Type>
 {
 public:
     using Item = ItemReader;
@@ -104,24 +104,55 @@ public:
     using Dto = typename ItemType::Dto;
     using Iterator = CollectionIterator<ItemReader>;
 
-    explicit IndexedCollectionReader(juce::ValueTree collectionRoot)
-        : Reader<ItemType>(collectionRoot)
-        , mCollectionRoot(collectionRoot)
-    {
-        Expects(collectionRoot.getType() == vt::types::_special::INDEXED_COLLECTION);
-    }
-
     int size() const { return mCollectionRoot.getNumChildren(); }
 
     /** The item at the index; an index out of range gives a reader over an invalid tree. */
     ItemReader operator[](int index) const { return ItemReader(mCollectionRoot.getChild(index)); }
+
+    void removeAt(int index)
+    {
+        Expects(index >= 0 && index < mCollectionRoot.getNumChildren());
+        mCollectionRoot.removeChild(index, nullptr);
+    }
+
+    Iterator begin() const { return Iterator(mCollectionRoot, 0); }
+    Iterator end() const { return Iterator(mCollectionRoot, size()); }
+
+protected:
+    explicit CollectionReaderBase(const juce::ValueTree& collectionRoot)
+        : Reader<ItemType>(collectionRoot)
+        , mCollectionRoot(collectionRoot)
+    {
+    }
+
+    /** A new item of the type with its defaults, in no collection yet. */
+    static juce::ValueTree createItem() { return createTree(ItemType{}); }
+
+    juce::ValueTree mCollectionRoot;
+};
+
+/** A collection whose items are addressed by position. */
+template <CollectionItemReader ItemReader>
+class IndexedCollectionReader : public CollectionReaderBase<ItemReader>
+{
+    using Base = CollectionReaderBase<ItemReader>;
+    using Base::mCollectionRoot;
+
+public:
+    using typename Base::Dto;
+
+    explicit IndexedCollectionReader(juce::ValueTree collectionRoot)
+        : Base(collectionRoot)
+    {
+        Expects(collectionRoot.getType() == vt::types::_special::INDEXED_COLLECTION);
+    }
 
     /** Makes a default item, fills it from the Dto and inserts it at the index (the size
         appends). */
     ItemReader insert(const Dto& dto, int index) requires DtoItemReader<ItemReader>
     {
         Expects(index >= 0 && index <= mCollectionRoot.getNumChildren());
-        auto tree = createTree(ItemType{});
+        auto tree = Base::createItem();
         ItemReader item(tree);
         item.setFromDto(dto);
         mCollectionRoot.addChild(tree, index, nullptr);
@@ -131,53 +162,34 @@ public:
     /** Appends an item with the type's defaults. */
     ItemReader appendDefault()
     {
-        auto tree = createTree(ItemType{});
+        auto tree = Base::createItem();
         mCollectionRoot.appendChild(tree, nullptr);
         return ItemReader(tree);
     }
 
-    void removeAt(int index)
-    {
-        Expects(index >= 0 && index < mCollectionRoot.getNumChildren());
-        mCollectionRoot.removeChild(index, nullptr);
-    }
-
     void clear() { mCollectionRoot.removeAllChildren(nullptr); }
-
-    Iterator begin() const { return Iterator(mCollectionRoot, 0); }
-    Iterator end() const { return Iterator(mCollectionRoot, size()); }
-
-private:
-    juce::ValueTree mCollectionRoot;
 };
 
-/** A collection whose items are addressed by their "uuid". The base reader's tree is the
-    collection tree. */
+/** A collection whose items are addressed by their "uuid". */
 template <CollectionItemReader ItemReader>
-class UuidCollectionReader : public Reader<typename ItemReader::Type>
+class UuidCollectionReader : public CollectionReaderBase<ItemReader>
 {
+    using Base = CollectionReaderBase<ItemReader>;
+    using Base::mCollectionRoot;
+
 public:
-    using Item = ItemReader;
-    using ItemType = typename ItemReader::Type;
-    using Dto = typename ItemType::Dto;
-    using Iterator = CollectionIterator<ItemReader>;
+    using typename Base::Dto;
 
     explicit UuidCollectionReader(juce::ValueTree collectionRoot)
-        : Reader<ItemType>(collectionRoot)
-        , mCollectionRoot(collectionRoot)
+        : Base(collectionRoot)
     {
         Expects(collectionRoot.getType() == vt::types::_special::UUID_COLLECTION);
     }
 
-    int size() const { return mCollectionRoot.getNumChildren(); }
-
-    /** The item at the index; an index out of range gives a reader over an invalid tree. */
-    ItemReader operator[](int index) const { return ItemReader(mCollectionRoot.getChild(index)); }
-
     /** Makes a default item, fills it from the Dto (whose uuid it then carries) and appends it. */
     ItemReader add(const Dto& dto) requires DtoItemReader<ItemReader>
     {
-        auto tree = createTree(ItemType{});
+        auto tree = Base::createItem();
         ItemReader item(tree);
         item.setFromDto(dto);
         mIndex.insert_or_assign(dto.uuid, tree);
@@ -187,9 +199,8 @@ public:
 
     void removeAt(int index)
     {
-        Expects(index >= 0 && index < mCollectionRoot.getNumChildren());
         mIndex.erase(toUuid(mCollectionRoot.getChild(index).getProperty(ids::_special::uuid)));
-        mCollectionRoot.removeChild(index, nullptr);
+        Base::removeAt(index);
     }
 
     /** The item that carries the uuid, or empty. */
@@ -230,9 +241,6 @@ public:
         return std::nullopt;
     }
 
-    Iterator begin() const { return Iterator(mCollectionRoot, 0); }
-    Iterator end() const { return Iterator(mCollectionRoot, size()); }
-
 private:
     /** An item without a "uuid" carries none, not the null uuid. */
     static bool carries(const juce::ValueTree& item, const juce::Uuid& uuid)
@@ -240,7 +248,6 @@ private:
         return item.hasProperty(ids::_special::uuid) && toUuid(item.getProperty(ids::_special::uuid)) == uuid;
     }
 
-    juce::ValueTree mCollectionRoot;
     mutable std::unordered_map<juce::Uuid, juce::ValueTree> mIndex;
 };
 

@@ -10,13 +10,7 @@ juce::ValueTree createVersionedTree(const juce::Identifier& type)
     return tree;
 }
 
-void UuidCollection::addDefaultProperties(juce::ValueTree tree) const
-{
-    TypeNode::addDefaultProperties(tree);
-    tree.setProperty(ids::_special::id, mId, nullptr);
-}
-
-void IndexedCollection::addDefaultProperties(juce::ValueTree tree) const
+void CollectionTypeNode::addDefaultProperties(juce::ValueTree tree) const
 {
     TypeNode::addDefaultProperties(tree);
     tree.setProperty(ids::_special::id, mId, nullptr);

@@ -102,41 +102,45 @@ juce::ValueTree createTree(const TypeNode<Dto>& node)
     return tree;
 }
 
-/** The type node of a uuid collection: its "id" property names the collection; new
-    collections are empty. */
-class UuidCollection : public TypeNode<NoDtoSupport>
+/** The type node of a collection: its "id" property names the collection; new collections are
+    empty. */
+class CollectionTypeNode : public TypeNode<NoDtoSupport>
 {
 public:
-    explicit UuidCollection(const juce::String& id)
-        : TypeNode(types::_special::UUID_COLLECTION)
+    void addDefaultProperties(juce::ValueTree tree) const override;
+
+protected:
+    CollectionTypeNode(const juce::Identifier& type, const juce::String& id)
+        : TypeNode(type)
         , mId(id)
     {
     }
-    // The node keeps a reference: pass a collection id constant, never a temporary.
-    explicit UuidCollection(juce::String&&) = delete;
-
-    void addDefaultProperties(juce::ValueTree tree) const override;
 
 private:
     const juce::String& mId;
 };
 
-/** The type node of an indexed collection: its "id" property names the collection; new
-    collections are empty. */
-class IndexedCollection : public TypeNode<NoDtoSupport>
+/** The type node of a uuid collection. */
+class UuidCollection : public CollectionTypeNode
+{
+public:
+    explicit UuidCollection(const juce::String& id)
+        : CollectionTypeNode(types::_special::UUID_COLLECTION, id)
+    {
+    }
+    // The node keeps a reference: pass a collection id constant, never a temporary.
+    explicit UuidCollection(juce::String&&) = delete;
+};
+
+/** The type node of an indexed collection. */
+class IndexedCollection : public CollectionTypeNode
 {
 public:
     explicit IndexedCollection(const juce::String& id)
-        : TypeNode(types::_special::INDEXED_COLLECTION)
-        , mId(id)
+        : CollectionTypeNode(types::_special::INDEXED_COLLECTION, id)
     {
     }
     explicit IndexedCollection(juce::String&&) = delete;
-
-    void addDefaultProperties(juce::ValueTree tree) const override;
-
-private:
-    const juce::String& mId;
 };
 
 } // namespace selvane::vt

@@ -50,14 +50,6 @@ bool isSeparator(juce::juce_wchar c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
-
-std::optional<float> pieceToFloat(const juce::String& piece)
-{
-    const auto value = piece.getDoubleValue();
-    if (!std::isfinite(value) || std::abs(value) > static_cast<double>(FLT_MAX))
-        return std::nullopt;
-    return static_cast<float>(value);
-}
 } // namespace
 
 bool fromNumbersText(const juce::var& value, float* values, std::size_t count)
@@ -79,7 +71,7 @@ bool fromNumbersText(const juce::var& value, float* values, std::size_t count)
         auto end = start;
         while (!end.isEmpty() && !isSeparator(*end))
             ++end;
-        const auto number = pieceToFloat(juce::String(start, end));
+        const auto number = tryFiniteFloat(juce::String(start, end).getDoubleValue());
         if (!number)
             return false;
         values[i] = *number;
@@ -102,16 +94,6 @@ std::optional<float> tryFiniteFloat(const juce::var& value)
     if (!number || std::abs(*number) > static_cast<double>(FLT_MAX))
         return std::nullopt;
     return static_cast<float>(*number);
-}
-
-double toFiniteDouble(const juce::var& value)
-{
-    return tryFiniteDouble(value).value_or(0.0);
-}
-
-float toFiniteFloat(const juce::var& value)
-{
-    return tryFiniteFloat(value).value_or(0.0f);
 }
 
 } // namespace selvane::vt

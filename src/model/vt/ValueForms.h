@@ -23,12 +23,15 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <concepts>
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 
 namespace selvane::vt
 {
@@ -92,11 +95,9 @@ juce::String toNumbersText(const float* values, std::size_t count);
     beyond the range of float makes the text unreadable. */
 bool fromNumbersText(const juce::var& value, float* values, std::size_t count);
 
-/** The var's number as a double; values that are not finite read as 0. */
-double toFiniteDouble(const juce::var& value);
-/** The var's number as a float; values that are not finite or beyond float range read as 0. */
-float toFiniteFloat(const juce::var& value);
+/** The var's number as a double; empty when it is not finite. */
 std::optional<double> tryFiniteDouble(const juce::var& value);
+/** The var's number as a float; empty when it is not finite or beyond float range. */
 std::optional<float> tryFiniteFloat(const juce::var& value);
 
 template <typename T>
@@ -128,7 +129,8 @@ template <>
 struct ValueForm<float>
 {
     static juce::var toVar(float value) { return static_cast<double>(value); }
-    static float fromVar(const juce::var& value) { return toFiniteFloat(value); }
+    /** 0 when the number is not finite or beyond float range. */
+    static float fromVar(const juce::var& value) { return tryFiniteFloat(value).value_or(0.0f); }
     static std::optional<float> tryFromVar(const juce::var& value) { return tryFiniteFloat(value); }
     static bool canStore(float value) { return std::isfinite(value); }
 };
@@ -137,7 +139,8 @@ template <>
 struct ValueForm<double>
 {
     static juce::var toVar(double value) { return value; }
-    static double fromVar(const juce::var& value) { return toFiniteDouble(value); }
+    /** 0 when the number is not finite. */
+    static double fromVar(const juce::var& value) { return tryFiniteDouble(value).value_or(0.0); }
     static std::optional<double> tryFromVar(const juce::var& value) { return tryFiniteDouble(value); }
     static bool canStore(double value) { return std::isfinite(value); }
 };
@@ -216,76 +219,61 @@ struct ValueForm<Count<N>>
     static std::optional<Count<N>> tryFromVar(const juce::var& value) { return Count<N>::tryFrom(value); }
 };
 
+/** The numbers of a position, rotation or point in their text order. */
 template <Vec3Like T>
-struct ValueForm<T>
+std::array<float, 3> numbersOf(const T& v)
 {
-    static juce::var toVar(const T& v)
-    {
-        const std::array<float, 3> values{static_cast<float>(v.x), static_cast<float>(v.y),
-                                          static_cast<float>(v.z)};
-        return toNumbersText(values.data(), values.size());
-    }
-    static std::optional<T> tryFromVar(const juce::var& value)
-    {
-        std::array<float, 3> values{};
-        if (!fromNumbersText(value, values.data(), values.size()))
-            return std::nullopt;
-        return T(values[0], values[1], values[2]);
-    }
-    /** (0, 0, 0) when the text is unreadable. */
-    static T fromVar(const juce::var& value) { return tryFromVar(value).value_or(T(0.0f, 0.0f, 0.0f)); }
-    static bool canStore(const T& v)
-    {
-        return std::isfinite(static_cast<float>(v.x)) && std::isfinite(static_cast<float>(v.y)) &&
-               std::isfinite(static_cast<float>(v.z));
-    }
-};
+    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
 
 template <QuaternionLike T>
-struct ValueForm<T>
+std::array<float, 4> numbersOf(const T& q)
 {
-    static juce::var toVar(const T& q)
-    {
-        const std::array<float, 4> values{static_cast<float>(q.w), static_cast<float>(q.x),
-                                          static_cast<float>(q.y), static_cast<float>(q.z)};
-        return toNumbersText(values.data(), values.size());
-    }
-    static std::optional<T> tryFromVar(const juce::var& value)
-    {
-        std::array<float, 4> values{};
-        if (!fromNumbersText(value, values.data(), values.size()))
-            return std::nullopt;
-        return T(values[0], values[1], values[2], values[3]);
-    }
-    /** The identity (1, 0, 0, 0) when the text is unreadable. */
-    static T fromVar(const juce::var& value) { return tryFromVar(value).value_or(T(1.0f, 0.0f, 0.0f, 0.0f)); }
-    static bool canStore(const T& q)
-    {
-        return std::isfinite(static_cast<float>(q.w)) && std::isfinite(static_cast<float>(q.x)) &&
-               std::isfinite(static_cast<float>(q.y)) && std::isfinite(static_cast<float>(q.z));
-    }
-};
+    return {static_cast<float>(q.w), static_cast<float>(q.x), static_cast<float>(q.y),
+            static_cast<float>(q.z)};
+}
 
 template <PointLike T>
+std::array<float, 2> numbersOf(const T& p)
+{
+    return {static_cast<float>(p.x), static_cast<float>(p.y)};
+}
+
+template <typename T>
+concept GeometryValue = Vec3Like<T> || QuaternionLike<T> || PointLike<T>;
+
+template <GeometryValue T>
 struct ValueForm<T>
 {
-    static juce::var toVar(const T& p)
+    using Numbers = decltype(numbersOf(std::declval<const T&>()));
+
+    static juce::var toVar(const T& v)
     {
-        const std::array<float, 2> values{static_cast<float>(p.x), static_cast<float>(p.y)};
-        return toNumbersText(values.data(), values.size());
+        const auto numbers = numbersOf(v);
+        return toNumbersText(numbers.data(), numbers.size());
     }
     static std::optional<T> tryFromVar(const juce::var& value)
     {
-        std::array<float, 2> values{};
-        if (!fromNumbersText(value, values.data(), values.size()))
+        Numbers numbers{};
+        if (!fromNumbersText(value, numbers.data(), numbers.size()))
             return std::nullopt;
-        return T(values[0], values[1]);
+        return std::make_from_tuple<T>(numbers);
     }
-    /** (0, 0) when the text is unreadable. */
-    static T fromVar(const juce::var& value) { return tryFromVar(value).value_or(T(0.0f, 0.0f)); }
-    static bool canStore(const T& p)
+    /** (0, 0, 0), the identity (1, 0, 0, 0) or (0, 0) when the text is unreadable. */
+    static T fromVar(const juce::var& value) { return tryFromVar(value).value_or(unreadable()); }
+    static bool canStore(const T& v)
     {
-        return std::isfinite(static_cast<float>(p.x)) && std::isfinite(static_cast<float>(p.y));
+        const auto numbers = numbersOf(v);
+        return std::all_of(numbers.begin(), numbers.end(), [](float n) { return std::isfinite(n); });
+    }
+
+private:
+    static T unreadable()
+    {
+        Numbers numbers{};
+        if constexpr (QuaternionLike<T>)
+            numbers[0] = 1.0f;
+        return std::make_from_tuple<T>(numbers);
     }
 };
 

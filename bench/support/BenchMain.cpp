@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <unistd.h>
 
@@ -23,5 +24,7 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The figures go to the console; the log of a finished run is of no further use.
+    std::remove(logPath.c_str());
     return 0;
 }

@@ -8,7 +8,7 @@
 #include "model/osc/OscReaders.h"
 #include "model/show/ChannelsReader.h"
 #include "model/venue/VenueReader.h"
-#include "osc/LockedQueue.h"
+#include "common/queues/LockedQueue.h"
 #include "osc/OSCUtils.h"
 #include "osc/custom/CustomModuleManager.h"
 #include "osc/module/MainOscFollowers.h"
@@ -63,7 +63,7 @@ public:
     void setBindAddress(const juce::String& address);
 
     /** The queue the custom modules' translators push to (any thread). */
-    osc::LockedQueue<osc::Action>& getActionQueue() { return actionQueue; }
+    selvane::LockedQueue<osc::Action>& getActionQueue() { return actionQueue; }
     /** Actions of custom translations waiting for the next tick. */
     std::size_t getNumQueuedActions() const { return actionQueue.size(); }
 
@@ -71,7 +71,7 @@ private:
     OSCModule mainModule;
     Port port;
     Enabled enabled;
-    osc::LockedQueue<osc::Action> actionQueue{osc::actionQueueCapacity};
+    selvane::LockedQueue<osc::Action> actionQueue{osc::actionQueueCapacity};
     std::map<juce::Identifier, std::unique_ptr<osc::ActionProcessor>> processors;
     osc::CustomModuleManager customModules;
 };

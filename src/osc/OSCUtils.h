@@ -5,7 +5,7 @@
 
 #include "osc/Action.h"
 #include "osc/Handler.h"
-#include "osc/LockedQueue.h"
+#include "common/queues/LockedQueue.h"
 
 #include <juce_osc/juce_osc.h>
 

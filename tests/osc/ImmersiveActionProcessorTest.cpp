@@ -261,7 +261,7 @@ public:
         return true;
     }
 
-    osc::LockedQueue<Action> queue;
+    selvane::LockedQueue<Action> queue;
 };
 
 } // namespace
@@ -282,14 +282,14 @@ TEST_F(ImmersiveProcessor, ActionsOverUdpMoveTurnAndShapeSourcesByIdOrName)
 
     struct Drain : juce::Timer
     {
-        Drain(osc::LockedQueue<Action>& q, osc::ActionProcessor& p)
+        Drain(selvane::LockedQueue<Action>& q, osc::ActionProcessor& p)
             : queue(q)
             , processor(p)
         {
             startTimer(20);
         }
         void timerCallback() override { osc::drainActions(queue, processor); }
-        osc::LockedQueue<Action>& queue;
+        selvane::LockedQueue<Action>& queue;
         osc::ActionProcessor& processor;
     } drain(queue, processor);
 

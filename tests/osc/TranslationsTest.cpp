@@ -303,7 +303,7 @@ TEST(TranslationOptions, UnreadableTextGivesTheDefaults)
 
 TEST(Translator, PushesWhatItsFunctionYieldsAndNeverConsumes)
 {
-    osc::LockedQueue<Action> queue;
+    selvane::LockedQueue<Action> queue;
     osc::Translator first(queue,
                           osc::createTranslation(translation("input/channel/gain", R"({"channel": 1})")));
     osc::Translator second(queue,
@@ -323,7 +323,7 @@ TEST(Translator, AnEmptyFunctionIsAContractFailure)
     const auto result = runInChildProcess(
         []
         {
-            osc::LockedQueue<Action> queue;
+            selvane::LockedQueue<Action> queue;
             osc::Translator translator(queue, {});
         });
     ASSERT_TRUE(result.signalled) << result.output;

@@ -7,7 +7,7 @@
 #include "coresim/CoreToClientConnection.h"
 #include "coresim/Server.h"
 
-#include "corelink/connection/OrderedListenerList.h"
+#include "common/listeners/OrderedListenerList.h"
 #include "corelink/connection/Protocol.h"
 
 namespace selvane::coresim
@@ -49,7 +49,7 @@ private:
 
     Server& server;
     v2::CoreConnection::ProtocolCompatibility compatibility;
-    v2::CoreConnection::OrderedListenerList<Listener> listeners;
+    selvane::OrderedListenerList<Listener> listeners;
 };
 
 } // namespace selvane::coresim

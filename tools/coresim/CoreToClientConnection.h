@@ -5,7 +5,7 @@
 // simulator also carries the fault switches (refuse, short reply, no reply).
 
 #include "corelink/connection/FramedConnection.h"
-#include "corelink/connection/OrderedListenerList.h"
+#include "common/listeners/OrderedListenerList.h"
 #include "corelink/connection/Protocol.h"
 
 #include <juce_core/juce_core.h>
@@ -121,7 +121,7 @@ private:
     const v2::CoreConnection::ProtocolCompatibility* compatibility;
     HandshakeState handshakeState = HandshakeState::pending;
     juce::MemoryBlock handshakeRequest;
-    v2::CoreConnection::OrderedListenerList<Listener> listeners;
+    selvane::OrderedListenerList<Listener> listeners;
     v2::CoreConnection::FramedConnection link;
 };
 

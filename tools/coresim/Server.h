@@ -8,7 +8,7 @@
 #include "coresim/TcpListener.h"
 
 #include "corelink/connection/FrameReader.h"
-#include "corelink/connection/OrderedListenerList.h"
+#include "common/listeners/OrderedListenerList.h"
 
 #include <atomic>
 #include <memory>
@@ -82,7 +82,7 @@ private:
     bool rawTap = false;
 
     std::vector<std::unique_ptr<CoreToClientConnection>> connections;
-    v2::CoreConnection::OrderedListenerList<Listener> listeners;
+    selvane::OrderedListenerList<Listener> listeners;
 };
 
 } // namespace selvane::coresim

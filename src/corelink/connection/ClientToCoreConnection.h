@@ -6,7 +6,7 @@
 
 #include "corelink/connection/FramedConnection.h"
 #include "corelink/connection/MessageListener.h"
-#include "corelink/connection/OrderedListenerList.h"
+#include "common/listeners/OrderedListenerList.h"
 #include "corelink/connection/Protocol.h"
 
 #include <juce_events/juce_events.h>

@@ -7,7 +7,7 @@
 // byte is read, nothing is written outside a bank, and non-finite values never reach a bank.
 
 #include "corelink/connection/ClientToCoreConnection.h"
-#include "corelink/connection/OrderedListenerList.h"
+#include "common/listeners/OrderedListenerList.h"
 #include "corelink/metering/MeterData.h"
 
 #include <juce_events/juce_events.h>
@@ -71,7 +71,7 @@ private:
     bool resetDone = false;
     Clock clock;
     std::atomic<std::int64_t> lastPacketTime{0};
-    v2::CoreConnection::OrderedListenerList<Listener> listeners;
+    selvane::OrderedListenerList<Listener> listeners;
     bool nonFiniteReported = false;
 };
 

@@ -4,7 +4,7 @@
 // page's OSC monitor), in batches on a 50 ms timer, while at least one listener is attached.
 
 #include "osc/Handler.h"
-#include "osc/LockedQueue.h"
+#include "common/queues/LockedQueue.h"
 
 #include <juce_events/juce_events.h>
 

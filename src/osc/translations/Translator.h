@@ -6,7 +6,7 @@
 
 #include "model/osc/OscReaders.h"
 #include "osc/Handler.h"
-#include "osc/LockedQueue.h"
+#include "common/queues/LockedQueue.h"
 
 #include <functional>
 #include <optional>

@@ -27,7 +27,7 @@
 //
 // Message thread only.
 
-#include "corelink/connection/OrderedListenerList.h"
+#include "common/listeners/OrderedListenerList.h"
 #include "model/show/ChannelCountUpkeep.h"
 #include "model/show/Show.h"
 #include "osc/OSCManager.h"
@@ -194,7 +194,7 @@ private:
     OSCManager oscManager;
     SnapshotDirectoryWatcher watcher;
     SnapshotHub snapshotHub;
-    v2::CoreConnection::OrderedListenerList<Listener> listeners;
+    selvane::OrderedListenerList<Listener> listeners;
 };
 
 } // namespace selvane

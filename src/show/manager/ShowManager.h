@@ -17,7 +17,7 @@
 // Message thread only. Nothing blocks except making a remote show, which connects to the Core
 // for at most 5000 ms.
 
-#include "corelink/connection/OrderedListenerList.h"
+#include "common/listeners/OrderedListenerList.h"
 #include "model/show/Show.h"
 #include "show/dialogs/FileDialogs.h"
 #include "show/dialogs/SavePrompt.h"
@@ -147,7 +147,7 @@ private:
     // Declaration order is construction order; the destructor closes the show first, then these
     // go in reverse order.
     std::unique_ptr<Show> show;
-    v2::CoreConnection::OrderedListenerList<Listener> listeners;
+    selvane::OrderedListenerList<Listener> listeners;
     RecentlyOpenedShows recentlyOpenedShows;
     SavePrompt& savePrompt;
     /** Counts questions; only the answer to the latest is taken. */

@@ -6,7 +6,7 @@
 //
 // Message thread only.
 
-#include "corelink/connection/OrderedListenerList.h"
+#include "common/listeners/OrderedListenerList.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -66,7 +66,7 @@ private:
     void store();
 
     juce::PropertiesFile* settings;
-    v2::CoreConnection::OrderedListenerList<Listener> listeners;
+    selvane::OrderedListenerList<Listener> listeners;
     std::vector<Entry> entries;
 };
 

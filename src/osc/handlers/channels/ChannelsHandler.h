@@ -4,7 +4,7 @@
 // ".../channel", that is /(number or name)/(sub-address), with the sub-addresses "/delay",
 // "/fader", "/mute", "/solo" and "/pol".
 
-#include "osc/LockedQueue.h"
+#include "common/queues/LockedQueue.h"
 #include "osc/OSCUtils.h"
 #include "osc/handlers/channels/ChannelActionProcessor.h"
 

@@ -5,7 +5,7 @@
 // "/xyz", "/x", "/y", "/z", "/xy", "/xz", "/yz", "/size", "/gain", "/yaw", "/pitch", "/roll"
 // and "/width".
 
-#include "osc/LockedQueue.h"
+#include "common/queues/LockedQueue.h"
 #include "osc/OSCUtils.h"
 #include "osc/handlers/immersive/ImmersiveActionProcessor.h"
 #include "osc/translations/Translator.h"

@@ -4,7 +4,7 @@
 // controller. The main input asks this handler first, also while it is disabled.
 
 #include "osc/Handler.h"
-#include "osc/LockedQueue.h"
+#include "common/queues/LockedQueue.h"
 #include "osc/module/MainOscFollowers.h"
 
 #include <juce_events/juce_events.h>

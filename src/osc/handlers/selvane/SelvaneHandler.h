@@ -13,7 +13,7 @@
 //     /selvane/venue/snapshot/...     SnapshotHandler "venue"
 
 #include "model/show/ChannelsReader.h"
-#include "osc/LockedQueue.h"
+#include "common/queues/LockedQueue.h"
 #include "osc/OSCUtils.h"
 #include "osc/handlers/immersive/ImmersiveActionProcessor.h"
 

@@ -4,7 +4,7 @@
 // ".../snapshot", "/load" (name, optional transition time in seconds) or "/save" (name).
 
 #include "osc/Handler.h"
-#include "osc/LockedQueue.h"
+#include "common/queues/LockedQueue.h"
 
 #include <juce_events/juce_events.h>
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace selvane::v2::CoreConnection
+namespace selvane
 {
 
 template <typename Listener>
@@ -78,4 +78,4 @@ private:
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
-} // namespace selvane::v2::CoreConnection
+} // namespace selvane

@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-namespace selvane::osc
+namespace selvane
 {
 
 /** A first-in first-out queue guarded by its own mutex, held for one push or one take. It has
@@ -71,4 +71,4 @@ private:
     std::uint64_t dropped = 0;
 };
 
-} // namespace selvane::osc
+} // namespace selvane

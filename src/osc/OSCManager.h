@@ -4,11 +4,11 @@
 // space and pause/play, its two followers of MainOSC, the custom modules, and the queue and
 // processors that apply the actions of custom translations every 10 ms.
 
+#include "common/queues/LockedQueue.h"
 #include "model/immersive/ImmersiveReader.h"
 #include "model/osc/OscReaders.h"
 #include "model/show/ChannelsReader.h"
 #include "model/venue/VenueReader.h"
-#include "common/queues/LockedQueue.h"
 #include "osc/OSCUtils.h"
 #include "osc/custom/CustomModuleManager.h"
 #include "osc/module/MainOscFollowers.h"

@@ -3,9 +3,9 @@
 // Address and argument helpers shared by the handlers. Everything here runs on OSC receiver
 // threads and reads only the message it is given.
 
+#include "common/queues/LockedQueue.h"
 #include "osc/Action.h"
 #include "osc/Handler.h"
-#include "common/queues/LockedQueue.h"
 
 #include <juce_osc/juce_osc.h>
 

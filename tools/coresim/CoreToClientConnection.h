@@ -4,8 +4,8 @@
 // of the handshake. How it answers a handshake is set by a HandshakeBehaviour, which in the
 // simulator also carries the fault switches (refuse, short reply, no reply).
 
-#include "corelink/connection/FramedConnection.h"
 #include "common/listeners/OrderedListenerList.h"
+#include "corelink/connection/FramedConnection.h"
 #include "corelink/connection/Protocol.h"
 
 #include <juce_core/juce_core.h>

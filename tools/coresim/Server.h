@@ -7,8 +7,8 @@
 #include "coresim/CoreToClientConnection.h"
 #include "coresim/TcpListener.h"
 
-#include "corelink/connection/FrameReader.h"
 #include "common/listeners/OrderedListenerList.h"
+#include "corelink/connection/FrameReader.h"
 
 #include <atomic>
 #include <memory>

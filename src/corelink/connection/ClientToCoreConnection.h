@@ -4,9 +4,9 @@
 // version handshake, and hands every message that arrives to its listeners, in the order they
 // registered, on the message thread. One object serves one link; nothing reconnects it.
 
+#include "common/listeners/OrderedListenerList.h"
 #include "corelink/connection/FramedConnection.h"
 #include "corelink/connection/MessageListener.h"
-#include "common/listeners/OrderedListenerList.h"
 #include "corelink/connection/Protocol.h"
 
 #include <juce_events/juce_events.h>

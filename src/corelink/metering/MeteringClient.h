@@ -6,8 +6,8 @@
 // only listens; it never sends. Every packet is outside input: lengths are checked before any
 // byte is read, nothing is written outside a bank, and non-finite values never reach a bank.
 
-#include "corelink/connection/ClientToCoreConnection.h"
 #include "common/listeners/OrderedListenerList.h"
+#include "corelink/connection/ClientToCoreConnection.h"
 #include "corelink/metering/MeterData.h"
 
 #include <juce_events/juce_events.h>

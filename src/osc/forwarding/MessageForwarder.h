@@ -3,8 +3,8 @@
 // Passes the messages a custom module receives on to listeners on the message thread (the
 // page's OSC monitor), in batches on a 50 ms timer, while at least one listener is attached.
 
-#include "osc/Handler.h"
 #include "common/queues/LockedQueue.h"
+#include "osc/Handler.h"
 
 #include <juce_events/juce_events.h>
 

@@ -4,9 +4,9 @@
 // incoming message to at most one action, and the handler that runs such a function on every
 // message of its custom module.
 
+#include "common/queues/LockedQueue.h"
 #include "model/osc/OscReaders.h"
 #include "osc/Handler.h"
-#include "common/queues/LockedQueue.h"
 
 #include <functional>
 #include <optional>

@@ -3,8 +3,8 @@
 // "/selvane/mainosc" with "pause" or "play": switches the main OSC control off and on from the
 // controller. The main input asks this handler first, also while it is disabled.
 
-#include "osc/Handler.h"
 #include "common/queues/LockedQueue.h"
+#include "osc/Handler.h"
 #include "osc/module/MainOscFollowers.h"
 
 #include <juce_events/juce_events.h>

@@ -12,8 +12,8 @@
 //     /selvane/immersive/snapshot/... SnapshotHandler "immersive"
 //     /selvane/venue/snapshot/...     SnapshotHandler "venue"
 
-#include "model/show/ChannelsReader.h"
 #include "common/queues/LockedQueue.h"
+#include "model/show/ChannelsReader.h"
 #include "osc/OSCUtils.h"
 #include "osc/handlers/immersive/ImmersiveActionProcessor.h"
 

@@ -3,8 +3,8 @@
 // The built-in OSC control of one snapshot section: the rest of an address below
 // ".../snapshot", "/load" (name, optional transition time in seconds) or "/save" (name).
 
-#include "osc/Handler.h"
 #include "common/queues/LockedQueue.h"
+#include "osc/Handler.h"
 
 #include <juce_events/juce_events.h>
 

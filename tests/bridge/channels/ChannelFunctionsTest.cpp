@@ -5,6 +5,7 @@
 #include "bridge/support/BridgeHarness.h"
 #include "bridge/support/BridgeRig.h"
 #include "bridge/support/TreeChangeRecorder.h"
+#include "corelink/sync/SyncTreeIds.h"
 
 #include <gtest/gtest.h>
 
@@ -239,4 +240,22 @@ TEST_F(ChannelFunctions, SettingTheValueAlreadyHeldChangesNothing)
     TreeChangeRecorder recorder(channels());
     harness.call("setOutputMute", "[0, true]");
     EXPECT_TRUE(recorder.changes.empty());
+}
+
+TEST(ChannelFunctionsOnACore, OneCallGivesExactlyOneChangeAtTheCore)
+{
+    BridgeRig rig;
+    ASSERT_TRUE(rig.openRemote());
+    ChannelsInterface bridge(rig.manager());
+    BridgeHarness harness(bridge);
+    auto& sync = *rig.core->getTreeSync();
+    const auto before = sync.getNumChangesApplied();
+
+    harness.call("setInputEqBandGain", "[0, 1, 5.5]");
+    auto coreBand =
+        vt::ChannelsReader(rig.coreTree(syncTreeIds::channels)).getInputChannels()[0].getEq().getBands()[1];
+    ASSERT_TRUE(pumpUntil([&] { return coreBand.getGain() == 5.5f; }));
+    pumpFor(100ms);
+    EXPECT_EQ(sync.getNumChangesApplied(), before + 1);
+    EXPECT_EQ(sync.getNumChangesRefused(), 0);
 }

@@ -37,13 +37,12 @@ struct ChildObjectListTest : ::testing::Test
 {
     ChildObjectList<Item> makeList()
     {
-        return ChildObjectList<Item>(
-            collection, itemType,
-            {.make = [this](const juce::ValueTree& child)
-             { return std::make_unique<Item>(child[nameId].toString(), log); },
-             .propertyChanged = [this](auto& entry, const juce::Identifier& property)
-             { log.push_back(entry.object->name + " " + property.toString()); },
-             .changed = [this] { log.push_back("changed"); }});
+        return ChildObjectList<Item>(collection, itemType,
+                                     {.make = [this](const juce::ValueTree& child)
+                                      { return std::make_unique<Item>(child[nameId].toString(), log); },
+                                      .propertyChanged = [this](auto& entry, const juce::Identifier& property)
+                                      { log.push_back(entry.object->name + " " + property.toString()); },
+                                      .changed = [this] { log.push_back("changed"); }});
     }
 
     std::vector<juce::String> names(const ChildObjectList<Item>& list) const
@@ -82,7 +81,8 @@ TEST_F(ChildObjectListTest, FollowsAdditionsRemovalsAndMovesByTreeIdentity)
     collection.moveChild(0, 1, nullptr);
     collection.removeChild(twin, nullptr);
 
-    EXPECT_EQ(log, (std::vector<juce::String>{"made a", "made a", "changed", "changed", "gone a", "changed"}));
+    EXPECT_EQ(log,
+              (std::vector<juce::String>{"made a", "made a", "changed", "changed", "gone a", "changed"}));
     ASSERT_EQ(list.getEntries().size(), 1u);
     EXPECT_EQ(list.getEntries().front().object.get(), first);
     EXPECT_EQ(list.find(twin), nullptr);

@@ -13,7 +13,8 @@ namespace
 /** The properties of the table on which a tree made by the type node and a tree filled from
     a default record differ, in "name=tree/record" texts. */
 template <typename Table>
-std::set<juce::String> differences(const Table& table, const juce::ValueTree& made, const juce::ValueTree& filled)
+std::set<juce::String> differences(const Table& table, const juce::ValueTree& made,
+                                   const juce::ValueTree& filled)
 {
     std::set<juce::String> result;
     std::apply(
@@ -47,9 +48,10 @@ TEST(PropertyTables, ADefaultRecordWritesTheTreeDefaults)
                           filledFromDefaultRecord<vt::DirectInputReader, vt::dtos::DirectInputDto>()),
               std::set<juce::String>{});
     // A new source record has one empty input for its mono layout; a bare tree has no text.
-    EXPECT_EQ(differences(vt::props::source::defaults, vt::createTree(vt::immersive::SourceType{}),
-                          filledFromDefaultRecord<vt::immersive::SourceReader, vt::dtos::immersive::SourceDto>()),
-              std::set<juce::String>{"inputs=/0"});
+    EXPECT_EQ(
+        differences(vt::props::source::defaults, vt::createTree(vt::immersive::SourceType{}),
+                    filledFromDefaultRecord<vt::immersive::SourceReader, vt::dtos::immersive::SourceDto>()),
+        std::set<juce::String>{"inputs=/0"});
 }
 
 TEST(PropertyTables, ChannelTablesCarryTheRangesWritersClampTo)

@@ -45,7 +45,8 @@ public:
 
     /** Makes the objects of the children already there, in child order, then follows the
         collection. */
-    ChildObjectList(juce::ValueTree collectionToFollow, const juce::Identifier& childTypeToFollow, Hooks hooksToUse)
+    ChildObjectList(juce::ValueTree collectionToFollow, const juce::Identifier& childTypeToFollow,
+                    Hooks hooksToUse)
         : collection(std::move(collectionToFollow))
         , childType(childTypeToFollow)
         , hooks(std::move(hooksToUse))

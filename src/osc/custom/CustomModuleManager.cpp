@@ -69,8 +69,8 @@ void CustomModuleManager::reconcile()
         if (entry->object)
             continue;
         entry->object = std::make_unique<BuiltModule>(
-            BuiltModule{id, std::make_unique<CustomModule>(vt::CustomOscModuleReader(entry->tree), actionQueue,
-                                                           channels, immersive.getSources(),
+            BuiltModule{id, std::make_unique<CustomModule>(vt::CustomOscModuleReader(entry->tree),
+                                                           actionQueue, channels, immersive.getSources(),
                                                            venue.getBoundaries(), hub, bindAddress)});
     }
 

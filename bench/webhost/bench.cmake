@@ -1,0 +1,2 @@
+# The benchmarks talk to the server as a browser would, with the tests' HTTP client.
+target_sources(bench_webhost PRIVATE "${PROJECT_SOURCE_DIR}/tests/webhost/support/HttpTestClient.cpp")

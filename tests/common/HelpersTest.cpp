@@ -127,6 +127,36 @@ TEST(Helpers, CheckedNamesStayInTheirFolder)
     }
 }
 
+TEST(Helpers, NamesFromOutsideAreJoinedOnlyWhenTheyStayInTheFolder)
+{
+    selvane::test::TempFolder root;
+    const auto folder = root.getFile();
+
+    struct Case
+    {
+        const char* name;
+        bool joined;
+    };
+    for (const auto& c : {Case{"~evil.xml", false}, Case{"~", false}, Case{"..", false}, Case{"a/b", false},
+                          Case{"", false}, Case{"Good.xml", true}, Case{".", false}, Case{"a\\b", false},
+                          Case{"~/x", false}, Case{"../x", false}, Case{"/abs", false}, Case{"x/", false},
+                          Case{"a~b", true}, Case{"  padded  ", true}, Case{"a:b?", true}, Case{"...", true},
+                          Case{".hidden", true}, Case{"Grüße 日本.xml", true}})
+    {
+        const auto name = juce::String::fromUTF8(c.name);
+        const auto child = Helpers::joinToFolder(folder, name);
+        EXPECT_EQ(child.has_value(), c.joined) << c.name;
+        if (child.has_value())
+        {
+            EXPECT_EQ(child->getParentDirectory(), folder) << c.name;
+            EXPECT_EQ(child->getFileName(), name) << c.name;
+        }
+    }
+
+    // juce::File().getChildFile ("x") would be "/x".
+    EXPECT_FALSE(Helpers::joinToFolder(juce::File(), "Good.xml").has_value());
+}
+
 TEST(Helpers, CompressedTextRoundTrips)
 {
     juce::String longText;

@@ -54,6 +54,18 @@ bool isValidFileName(const juce::String& name)
     return true;
 }
 
+std::optional<juce::File> joinToFolder(const juce::File& folder, const juce::String& name)
+{
+    if (folder == juce::File() || name.isEmpty() || name == "." || name == ".." ||
+        name.containsAnyOf("/\\") || name.startsWithChar('~'))
+        return std::nullopt;
+    auto child = folder.getChildFile(name);
+    // What JUCE makes of the name is checked too, so that no other reading of it escapes.
+    if (child.getParentDirectory() != folder || child.getFileName() != name)
+        return std::nullopt;
+    return child;
+}
+
 juce::String compressToBase64(const juce::String& text)
 {
     juce::MemoryOutputStream compressed(256);

@@ -16,6 +16,15 @@ namespace selvane::Helpers
     folder). Names from the page, OSC or the Core pass here before they become paths. */
 bool isValidFileName(const juce::String& name);
 
+/** The file or folder called `name` directly inside `folder`, for a name from outside (a file
+    or folder found on disk, an archive entry, the Core, OSC, the page); every path made from
+    such a name is made here. No value when the path would not be a plain child of the folder:
+    an empty name, "." or "..", a name holding a slash or a backslash, or one beginning with "~"
+    (juce::File reads that as a home folder), or the empty folder (juce::File().getChildFile (x)
+    is "/x").
+    Other characters are kept: a name on disk that no user could type still stays inside. */
+std::optional<juce::File> joinToFolder(const juce::File& folder, const juce::String& name);
+
 /** The text's UTF-8 bytes in a zlib stream (RFC 1950, default level and window), as Base64. */
 juce::String compressToBase64(const juce::String& text);
 

@@ -20,8 +20,15 @@ enum class ShowType : std::int32_t
 enum class SaveResult : int
 {
     success = 0,
-    failure = 1 ///< failed or not saved
+    failure = 1,                  ///< failed or not saved
+    savedWithoutSomeSnapshots = 2 ///< saved; snapshot files whose names would lead elsewhere were left out
 };
+
+/** True for both outcomes in which the show was saved. */
+constexpr bool wasSaved(SaveResult result)
+{
+    return result != SaveResult::failure;
+}
 
 /** The outcome of closing a show. */
 enum class CloseResult : int

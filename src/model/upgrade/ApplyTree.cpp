@@ -3,6 +3,7 @@
 #include "common/contracts/Contracts.h"
 #include "common/log/Log.h"
 #include "model/io/BoundedTreeReader.h"
+#include "model/io/StoredNumbers.h"
 #include "model/upgrade/TreeUpgrade.h"
 #include "model/vocabulary/Vocabulary.h"
 
@@ -19,7 +20,12 @@ struct Walk
 {
     const ApplyTreeFilter& filter;
     int droppedNumbers = 0;
+    /** Number texts that are no finite number, as "TYPE/@property=\"text\"" (the first few). */
+    juce::StringArray droppedTexts;
+    int droppedTextCount = 0;
 };
+
+constexpr int namedDroppedTexts = 8;
 
 bool isCollectionType(const juce::Identifier& type)
 {
@@ -27,16 +33,26 @@ bool isCollectionType(const juce::Identifier& type)
 }
 
 /** Removes the node's values that hold a number that is not finite (the same rule as the bounded
-    reader's): they come from outside and no reader can use them, so the target keeps what it has. */
-void dropNonFiniteNumbers(juce::ValueTree node, Walk& walk)
+    reader's), and texts standing in a number property that are no finite number (by the type
+    nodes, or because the live node `live` holds a number there): they come from outside and no
+    reader can use them, so the target keeps what it has. */
+void dropNonFiniteNumbers(juce::ValueTree node, Walk& walk, const juce::ValueTree& live = {})
 {
     for (int i = node.getNumProperties(); --i >= 0;)
     {
         const auto name = node.getPropertyName(i);
-        if (!io::isFiniteValue(node.getProperty(name)))
+        const auto& value = node.getProperty(name);
+        if (!io::isFiniteValue(value))
         {
             node.removeProperty(name, nullptr);
             ++walk.droppedNumbers;
+        }
+        else if (!io::isUsableStoredValue(node.getType(), name, value, live.getProperty(name)))
+        {
+            if (++walk.droppedTextCount <= namedDroppedTexts)
+                walk.droppedTexts.add(node.getType().toString() + "/@" + name.toString() + "=\"" +
+                                      value.toString().substring(0, 40) + "\"");
+            node.removeProperty(name, nullptr);
         }
     }
 }
@@ -148,7 +164,7 @@ void applyPair(juce::ValueTree target, juce::ValueTree source, Walk& walk)
     if (!source.isValid())
         return;
     upgradeTree(source);
-    dropNonFiniteNumbers(source, walk);
+    dropNonFiniteNumbers(source, walk, target);
 
     const auto& type = target.getType();
     if (type == types::_special::INDEXED_COLLECTION)
@@ -179,11 +195,17 @@ void applyTree(juce::ValueTree target, juce::ValueTree source, const ApplyTreeFi
         return;
     }
 
-    Walk walk{filter};
+    Walk walk{filter, 0, {}, 0};
     applyPair(target, source, walk);
     if (walk.droppedNumbers > 0)
         LOG_WARNING("Dropped {} numbers that are not finite from the tree applied onto {}",
                     walk.droppedNumbers, target.getType().toString());
+    if (walk.droppedTextCount > 0)
+        LOG_ERROR(
+            "Dropped {} texts that are no finite number from number properties of the tree applied onto "
+            "{}; the values there stay: {}{}",
+            walk.droppedTextCount, target.getType().toString(), walk.droppedTexts.joinIntoString(", "),
+            walk.droppedTextCount > namedDroppedTexts ? ", ..." : "");
 }
 
 } // namespace selvane::vt

@@ -17,8 +17,10 @@
 //   3. the filter is asked; when it answers true every source property is set on the target.
 //      Properties only the target has are never removed.
 // Every appended copy is upgraded as a whole. Values holding a number that is not finite (also
-// inside an array, see io::isFiniteValue) are dropped from the source before its properties are
-// used (the target keeps its value). All writes pass no undo
+// inside an array, see io::isFiniteValue), and texts in number properties that are no finite
+// number ("1e309", "nan", see io/StoredNumbers.h; an ERROR line), are dropped from the source
+// before its properties are used (the target keeps its value, an appended item reads the
+// default). All writes pass no undo
 // manager; every change raises the trees' ordinary notifications in the order of the walk.
 
 #include <juce_data_structures/juce_data_structures.h>

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -62,10 +63,14 @@ fs::path pathOf(const juce::File& file)
     return fs::path(file.getFullPathName().toStdString());
 }
 
-fs::path childPath(fs::path base, const juce::String& segment)
+/** The path of a name inside `base`, made as every path from an outside name is made; empty
+    when the name would lead elsewhere. */
+std::optional<fs::path> childPath(const fs::path& base, const juce::String& segment)
 {
-    base /= segment.toStdString();
-    return base;
+    const auto child = Helpers::joinToFolder(juce::File(juce::String(base.string())), segment);
+    if (!child.has_value())
+        return std::nullopt;
+    return pathOf(*child);
 }
 
 juce::String quoted(const juce::String& name)
@@ -138,7 +143,10 @@ juce::Result checkDisk(const std::vector<PlannedEntry>& plan, const fs::path& ro
         auto path = root;
         for (std::size_t k = 0; k < entry.segments.size(); ++k)
         {
-            path = childPath(path, entry.segments[k]);
+            const auto child = childPath(path, entry.segments[k]);
+            if (!child.has_value())
+                return refuse(entry, "refused: it would lead outside " + juce::String(root.string()));
+            path = *child;
             std::error_code error;
             const auto status = fs::symlink_status(path, error);
             if (status.type() == fs::file_type::not_found)
@@ -160,7 +168,10 @@ juce::Result makeFolders(const PlannedEntry& entry, const fs::path& root, std::s
     auto path = root;
     for (std::size_t k = 0; k < count; ++k)
     {
-        path = childPath(path, entry.segments[k]);
+        const auto child = childPath(path, entry.segments[k]);
+        if (!child.has_value())
+            return refuse(entry, "not written: it would lead outside " + juce::String(root.string()));
+        path = *child;
         std::error_code error;
         fs::create_directory(path, error);
         if (fs::symlink_status(path, error).type() != fs::file_type::directory)
@@ -286,10 +297,13 @@ juce::Result unpackArchive(juce::ZipFile& archive, const juce::File& folder)
         }
         if (const auto made = makeFolders(entry, root, entry.segments.size() - 1); made.failed())
             return made;
-        auto path = root;
+        std::optional<fs::path> path = root;
         for (const auto& segment : entry.segments)
-            path = childPath(path, segment);
-        if (const auto written = writeFile(archive, entry, path); written.failed())
+            if (path.has_value())
+                path = childPath(*path, segment);
+        if (!path.has_value())
+            return refuse(entry, "not written: it would lead outside " + folder.getFullPathName());
+        if (const auto written = writeFile(archive, entry, *path); written.failed())
             return written;
     }
     return juce::Result::ok();

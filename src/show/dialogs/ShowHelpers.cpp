@@ -54,8 +54,13 @@ std::optional<juce::File> ShowHelpers::resolveSaveLocation(const juce::File& cho
 
     if (!Helpers::isValidFileName(baseName))
         return std::nullopt;
-    const auto showFolder = folder.getChildFile(baseName);
-    const auto showFile = showFolder.getChildFile(baseName + getShowFileExtension());
+    const auto showFolder = Helpers::joinToFolder(folder, baseName);
+    if (!showFolder.has_value())
+        return std::nullopt;
+    const auto joinedFile = Helpers::joinToFolder(*showFolder, baseName + getShowFileExtension());
+    if (!joinedFile.has_value())
+        return std::nullopt;
+    const auto& showFile = *joinedFile;
     // The user chose a name beside the folder and never saw this file: a show kept there (with
     // its snapshots beside it) is not replaced unasked.
     if (showFile.exists() || showFile.isSymbolicLink())
@@ -64,7 +69,7 @@ std::optional<juce::File> ShowHelpers::resolveSaveLocation(const juce::File& cho
                   showFile.getFullPathName());
         return std::nullopt;
     }
-    if (showFolder.createDirectory().failed() || !showFolder.isDirectory())
+    if (showFolder->createDirectory().failed() || !showFolder->isDirectory())
         return std::nullopt;
     return showFile;
 }

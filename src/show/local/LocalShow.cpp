@@ -1,6 +1,7 @@
 #include "show/local/LocalShow.h"
 
 #include "common/contracts/GslAssertLogger.h"
+#include "common/helpers/Helpers.h"
 #include "common/log/Log.h"
 #include "model/Counting.h"
 #include "model/show/ChannelCount.h"
@@ -93,10 +94,27 @@ bool isRegularFile(const juce::File& file)
     return std::filesystem::is_regular_file(file.getFullPathName().toStdString(), error);
 }
 
+/** The copy of `item` inside `target`, or nothing, with a WARNING and the item in `leftOut`,
+    when its name would lead outside `target` (a name beginning with "~" is a home folder's to
+    JUCE): such an item is left out, never written elsewhere. */
+std::optional<juce::File> copyTarget(const juce::File& item, const juce::File& target,
+                                     juce::StringArray& leftOut)
+{
+    if (auto copy = Helpers::joinToFolder(target, item.getFileName()))
+        return copy;
+    LOG_WARNING("Snapshot folder: {} is not copied: its name \"{}\" would lead outside {}",
+                item.getFullPathName(), item.getFileName(), target.getFullPathName());
+    leftOut.add(item.getFullPathName());
+    return std::nullopt;
+}
+
 /** Copies the folder `from` into `to` (created when missing; files of the same name replaced,
     other files kept) and checks every copied file against its original. Links to folders are
-    not followed and files that are no regular files are left out, each with a WARNING. */
-bool copyFolderChecked(const juce::File& from, const juce::File& to, juce::String& fault)
+    not followed and files that are no regular files are left out, each with a WARNING, and so
+    are files and folders whose names would lead outside their new folder (listed in
+    `leftOut`). */
+bool copyFolderChecked(const juce::File& from, const juce::File& to, juce::String& fault,
+                       juce::StringArray& leftOut)
 {
     std::vector<std::pair<juce::File, juce::File>> toCopy{{from, to}};
     while (!toCopy.empty())
@@ -119,7 +137,10 @@ bool copyFolderChecked(const juce::File& from, const juce::File& to, juce::Strin
                             file.getFullPathName());
                 continue;
             }
-            const auto copy = target.getChildFile(file.getFileName());
+            const auto joined = copyTarget(file, target, leftOut);
+            if (!joined.has_value())
+                continue;
+            const auto& copy = *joined;
             if (copy.existsAsFile() && copy.hasIdenticalContentTo(file))
                 continue;
             if (!file.copyFileTo(copy) || !copy.hasIdenticalContentTo(file))
@@ -137,7 +158,8 @@ bool copyFolderChecked(const juce::File& from, const juce::File& to, juce::Strin
                 LOG_WARNING("Snapshot folder: {} is a link and is not copied", folder.getFullPathName());
                 continue;
             }
-            toCopy.emplace_back(folder, target.getChildFile(folder.getFileName()));
+            if (const auto copy = copyTarget(folder, target, leftOut))
+                toCopy.emplace_back(folder, *copy);
         }
     }
     return true;
@@ -203,9 +225,9 @@ juce::String LocalShow::getRootTagName()
 
 void LocalShow::save(SaveCallback onDone)
 {
-    const auto saved = hasFile() && saveAs(juce::File());
+    const auto result = hasFile() ? saveAs(juce::File()) : SaveAsResult{};
     if (onDone)
-        onDone(saved ? SaveResult::success : SaveResult::failure);
+        onDone(result.toSaveResult());
 }
 
 void LocalShow::forEachSnapshotSection(SectionFunction fn) const
@@ -398,11 +420,18 @@ bool LocalShow::loadDocument(const juce::XmlElement& document)
     return true;
 }
 
-bool LocalShow::saveAs(const juce::File& file)
+SaveResult LocalShow::SaveAsResult::toSaveResult() const
+{
+    if (!saved)
+        return SaveResult::failure;
+    return leftOut.isEmpty() ? SaveResult::success : SaveResult::savedWithoutSomeSnapshots;
+}
+
+LocalShow::SaveAsResult LocalShow::saveAs(const juce::File& file)
 {
     const auto target = file == juce::File() ? showFile : file;
     if (target == juce::File())
-        return false;
+        return {};
     const auto isMove = target != showFile;
 
     auto show = getShowReader();
@@ -414,7 +443,7 @@ bool LocalShow::saveAs(const juce::File& file)
     const auto writeFailed = [&]
     {
         LOG_ERROR("Failed to write show file {}", target.getFullPathName());
-        return false;
+        return SaveAsResult{};
     };
     if (target.isDirectory())
         return writeFailed();
@@ -422,9 +451,10 @@ bool LocalShow::saveAs(const juce::File& file)
     if (!snapshots::writeXmlFile(*createShowXml(), staged.getFile()))
         return writeFailed();
 
+    SaveAsResult result;
     const auto snapshotFolder = target.getSiblingFile(snapshotFolderName);
-    if (isMove && !copySnapshotFolder(watcher.getDirectory(), snapshotFolder))
-        return false;
+    if (isMove && !copySnapshotFolder(watcher.getDirectory(), snapshotFolder, result.leftOut))
+        return {};
     if (!staged.overwriteTargetFileWithTemporary())
         return writeFailed();
 
@@ -435,10 +465,15 @@ bool LocalShow::saveAs(const juce::File& file)
     }
 
     clearDirtyFlag();
-    return true;
+    if (!result.leftOut.isEmpty())
+        LOG_WARNING("Show saved to {} without {} snapshot files or folders whose names would lead outside "
+                    "its snapshot folder",
+                    target.getFullPathName(), result.leftOut.size());
+    result.saved = true;
+    return result;
 }
 
-bool LocalShow::copySnapshotFolder(const juce::File& from, const juce::File& to)
+bool LocalShow::copySnapshotFolder(const juce::File& from, const juce::File& to, juce::StringArray& leftOut)
 {
     // The same folder (another show file beside this one): nothing to copy. A folder that is
     // gone holds nothing to keep.
@@ -448,7 +483,7 @@ bool LocalShow::copySnapshotFolder(const juce::File& from, const juce::File& to)
     juce::String fault;
     if (to.isAChildOf(from) || from.isAChildOf(to))
         fault = "one folder lies inside the other";
-    else if (copyFolderChecked(from, to, fault))
+    else if (copyFolderChecked(from, to, fault, leftOut))
         return true;
 
     LOG_ERROR("Failed to copy the snapshot folder {} to {} ({}); the show keeps its snapshots where they are",

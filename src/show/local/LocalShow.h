@@ -97,15 +97,31 @@ public:
 
     // Show file ----------------------------------------------------------------------------
 
+    /** What saveAs did: whether the show was saved, and which snapshot files and folders (their
+        paths in the old snapshot folder) it left out because their names would lead outside
+        the new snapshot folder. */
+    struct SaveAsResult
+    {
+        bool saved = false;
+        juce::StringArray leftOut;
+
+        explicit operator bool() const { return saved; }
+        /** failure, success, or savedWithoutSomeSnapshots when something was left out. */
+        SaveResult toSaveResult() const;
+    };
+
     /** Writes the show file to `file` (the empty file: the show's own file). The file is
         written beside the target and then moved over it, so a failed save leaves the previous
         file as it was. Saving to another file (a move) also names an unnamed show after the
         file, copies the snapshot folder to the folder "snapshots" beside the new file, checks
         every copied file and only then lets the old folder go (a temporary one is deleted).
-        Returns false, with an ERROR line, when there is no target, the file cannot be written
-        or the snapshot folder cannot be copied; the show's file, its snapshot folder and
-        "isDirty" then stay as they were. On success "isDirty" is cleared. */
-    bool saveAs(const juce::File& file);
+        A snapshot file or folder whose name would lead outside the new folder (Helpers::
+        joinToFolder) is left out with a WARNING and named in the result; nothing is ever
+        written outside the new folder. Not saved, with an ERROR line, when there is no
+        target, the file cannot be written or the snapshot folder cannot be copied; the show's
+        file, its snapshot folder and "isDirty" then stay as they were. On success "isDirty"
+        is cleared. */
+    SaveAsResult saveAs(const juce::File& file);
 
     /** Loads a parsed show document (its root element) into the show: the SHOW "name" and
         channel counts from the root's attributes, then the session snapshot, and clears
@@ -174,7 +190,7 @@ private:
                                                          const vt::VenueReader& venue,
                                                          const vt::ImmersiveReader& immersive,
                                                          const vt::OscReader& osc, CheckedDocument& checked);
-    bool copySnapshotFolder(const juce::File& from, const juce::File& to);
+    bool copySnapshotFolder(const juce::File& from, const juce::File& to, juce::StringArray& leftOut);
     /** loadSession of the show file's document, with an ERROR line when it is refused. */
     bool loadDocument(const juce::XmlElement& document);
 

@@ -1,6 +1,7 @@
 #include "show/manager/ShowManager.h"
 
 #include "common/contracts/Contracts.h"
+#include "common/helpers/Helpers.h"
 #include "common/log/Log.h"
 #include "corelink/remote/RemoteShow.h"
 #include "show/access/Apps.h"
@@ -137,10 +138,8 @@ void ShowManager::handleSaveAnswer(int answer, const SavePopupCallback& onDone)
     {
     case static_cast<int>(SaveAnswer::yes):
         saveShow(
-            [onDone](SaveResult result)
-            {
-                callIfSet(onDone, result == SaveResult::success ? SavePopupResult::proceed
-                                                                : SavePopupResult::saveFailed);
+            [onDone](SaveResult result) {
+                callIfSet(onDone, wasSaved(result) ? SavePopupResult::proceed : SavePopupResult::saveFailed);
             });
         break;
     case static_cast<int>(SaveAnswer::discard):
@@ -303,8 +302,9 @@ void ShowManager::openExampleShow(juce::ZipFile& archive, const juce::String& na
     const auto folder = example->getSnapshotDirectory();
     if (const auto unpacked = archive::unpackArchive(archive, folder); unpacked.failed())
         LOG_ERROR("Example show {} is not fully unpacked: {}", name, unpacked.getErrorMessage());
-    if (const auto unpackedDocument = folder.getChildFile(documentName); unpackedDocument.existsAsFile())
-        unpackedDocument.deleteFile();
+    if (const auto unpackedDocument = Helpers::joinToFolder(folder, documentName);
+        unpackedDocument.has_value() && unpackedDocument->existsAsFile())
+        unpackedDocument->deleteFile();
 
     openShow(std::move(example));
 }
@@ -370,13 +370,10 @@ void ShowManager::saveToChosenLocation(const std::optional<juce::File>& chosen, 
         callIfSet(onDone, SaveResult::failure);
         return;
     }
-    if (!local->saveAs(*chosen))
-    {
-        callIfSet(onDone, SaveResult::failure);
-        return;
-    }
-    recentlyOpenedShows.add(*chosen);
-    callIfSet(onDone, SaveResult::success);
+    const auto saved = local->saveAs(*chosen);
+    if (saved)
+        recentlyOpenedShows.add(*chosen);
+    callIfSet(onDone, saved.toSaveResult());
 }
 
 // Closing ------------------------------------------------------------------------------------

@@ -104,7 +104,8 @@ public:
 
     /** An offline show with a file is written to it; one without asks for a location in the
         "Save Show" dialog; a remote show is saved by the Core. Failure at once with no show. A
-        save to a file puts the file first in the recent shows. */
+        save to a file puts the file first in the recent shows. A save to another file that had
+        to leave snapshot files out (LocalShow::saveAs) ends in savedWithoutSomeSnapshots. */
     void saveShow(SaveCallback onDone);
     /** An offline show: the "Save Show As" dialog, then as saveShow. Anything else fails at
         once. */

@@ -1,5 +1,6 @@
 #include "snapshots/folder/SnapshotDirectoryWatcher.h"
 
+#include "common/helpers/Helpers.h"
 #include "common/log/Log.h"
 #include "snapshots/file/SnapshotDocument.h"
 
@@ -70,6 +71,7 @@ void SnapshotDirectoryWatcher::resetDirectory()
         emptyList(list);
     pendingListChanges.clear();
     knownFiles.clear();
+    refusedFiles.clear();
 
     if (temporary && directory != juce::File() && directory.isDirectory())
         if (!directory.deleteRecursively(false))
@@ -104,10 +106,9 @@ void SnapshotDirectoryWatcher::setDirectory(const juce::File& folder)
 
 juce::File SnapshotDirectoryWatcher::getSectionDirectory(const juce::String& section) const
 {
-    // juce::File().getChildFile ("input") is "/input".
-    if (directory == juce::File() || !sectionNames().contains(section))
+    if (!sectionNames().contains(section))
         return {};
-    return directory.getChildFile(section);
+    return Helpers::joinToFolder(directory, section).value_or(juce::File());
 }
 
 void SnapshotDirectoryWatcher::timerCallback()
@@ -156,6 +157,20 @@ void SnapshotDirectoryWatcher::scanDirectory(const juce::String& section, vt::Sn
     // same order on every file system.
     auto files = folder.findChildFiles(juce::File::findFiles, false, "*.xml");
     files.removeIf([](const juce::File& file) { return !file.getFileName().endsWith(".xml"); });
+    // Every path the watcher reads or writes is made from the name found on disk; a name that
+    // would lead elsewhere ("~x.xml" is a home folder's to JUCE) is no snapshot.
+    files.removeIf(
+        [&](const juce::File& file)
+        {
+            if (Helpers::joinToFolder(folder, file.getFileName()).has_value())
+                return false;
+            if (refusedFiles.insert(file.getFullPathName()).second)
+                LOG_WARNING("Snapshot file {} is not listed: its name \"{}\" would lead outside its folder",
+                            file.getFullPathName(), file.getFileName());
+            return true;
+        });
+    for (auto& file : files)
+        file = *Helpers::joinToFolder(folder, file.getFileName());
     std::sort(files.begin(), files.end(),
               [](const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
 

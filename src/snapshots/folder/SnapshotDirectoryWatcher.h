@@ -12,6 +12,8 @@
 //   - a transition time changed in the list since the last scan is written into the file's
 //     root element; otherwise a file's "transitionTime_s" (0 when absent) is taken into the list.
 // Names are matched exactly, letter case included, as the file system and the hub match them.
+// Paths are made from the names found on disk by Helpers::joinToFolder: a file whose name
+// would lead outside its folder (beginning with "~") is not listed, with a WARNING once.
 // A file is read again only when it changed on disk, so a scan of unchanged folders costs a
 // listing and a status query per file. Message thread only.
 
@@ -22,6 +24,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace selvane
@@ -100,6 +103,7 @@ private:
     std::vector<std::pair<juce::String, vt::SnapshotsReader>> sections;
     std::vector<juce::ValueTree> pendingListChanges;
     std::map<juce::String, KnownFile> knownFiles; ///< by full path
+    std::set<juce::String> refusedFiles;          ///< full paths already warned about
 };
 
 } // namespace selvane

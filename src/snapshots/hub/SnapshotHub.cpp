@@ -4,6 +4,9 @@
 #include "common/log/Log.h"
 #include "snapshots/file/SnapshotDocument.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace selvane
 {
 
@@ -12,17 +15,30 @@ namespace
 
 const juce::String fileExtension{".xml"};
 
-/** Applying a collection of another size would add or remove channels behind the show's
-    channel counts, so such a snapshot is refused. */
-SnapshotManager::EntryCheck sameChannelCount(const juce::String& direction)
+/** A channel snapshot of another channel count is recalled by position onto the channels both
+    have. Applying a collection of another size would add or remove channels behind the show's
+    channel counts, so the stored channels beyond the show's are cut off, and the show's channels
+    beyond the snapshot's are laid onto themselves (they stay as they are). */
+SnapshotManager::EntryFit byChannelPosition(const juce::String& direction)
 {
-    return
-        [direction](const juce::ValueTree& live, const juce::ValueTree& stored) -> std::optional<juce::String>
+    return [direction](const juce::ValueTree& live, const juce::ValueTree& stored)
     {
-        if (stored.getNumChildren() != live.getNumChildren())
-            return "it holds " + juce::String(stored.getNumChildren()) + " " + direction +
-                   " channels, the show has " + juce::String(live.getNumChildren());
-        return std::nullopt;
+        const auto liveCount = live.getNumChildren();
+        const auto storedCount = stored.getNumChildren();
+        if (storedCount == liveCount)
+            return stored;
+
+        auto fitted = stored.createCopy();
+        while (fitted.getNumChildren() > liveCount)
+            fitted.removeChild(fitted.getNumChildren() - 1, nullptr);
+        for (int i = storedCount; i < liveCount; ++i)
+            fitted.appendChild(live.getChild(i).createCopy(), nullptr);
+
+        LOG_WARNING("Snapshot holds {} {} channels, the show has {}: recalled onto the first {}, {} channels "
+                    "left out",
+                    storedCount, direction, liveCount, std::min(storedCount, liveCount),
+                    std::abs(storedCount - liveCount));
+        return fitted;
     };
 }
 
@@ -40,13 +56,13 @@ void SnapshotHub::createManagers(const vt::ChannelsReader& channels, const vt::I
     managers.clear();
 
     auto input = std::make_unique<SnapshotManager>(vt::sections::input);
-    input->addEntry(channels, "/CHANNELS/INDEXED_COLLECTION#INPUT_CHANNELS", {"/INPUT_CHANNEL/@solo"},
-                    sameChannelCount("input"));
+    input->addEntry(channels, "/CHANNELS/INDEXED_COLLECTION#INPUT_CHANNELS", {"/INPUT_CHANNEL/@solo"}, {},
+                    byChannelPosition("input"));
     managers.emplace(vt::sections::input, std::move(input));
 
     auto output = std::make_unique<SnapshotManager>(vt::sections::output);
-    output->addEntry(channels, "/CHANNELS/INDEXED_COLLECTION#OUTPUT_CHANNELS", {"/OUTPUT_CHANNEL/@solo"},
-                     sameChannelCount("output"));
+    output->addEntry(channels, "/CHANNELS/INDEXED_COLLECTION#OUTPUT_CHANNELS", {"/OUTPUT_CHANNEL/@solo"}, {},
+                     byChannelPosition("output"));
     managers.emplace(vt::sections::output, std::move(output));
 
     auto venueManager = std::make_unique<SnapshotManager>(vt::sections::venue);
@@ -72,7 +88,8 @@ juce::File SnapshotHub::getSnapshotFile(const juce::String& section, const juce:
     if (folder == juce::File())
         return {};
     // Case-sensitive: "a.XML" becomes "a.XML.xml".
-    return folder.getChildFile(name.endsWith(fileExtension) ? name : name + fileExtension);
+    return Helpers::joinToFolder(folder, name.endsWith(fileExtension) ? name : name + fileExtension)
+        .value_or(juce::File());
 }
 
 bool SnapshotHub::applyLocalSnapshot(const juce::String& section, const juce::String& name,

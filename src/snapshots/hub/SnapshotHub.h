@@ -7,8 +7,8 @@
 // lists of stored snapshots in step with the files. Message thread only.
 //
 // Snapshot names come from the page, OSC and the Core: every call refuses a name that is not a
-// valid file name (Helpers::isValidFileName) before a path is formed, and no path is formed
-// without a snapshot folder.
+// valid file name (Helpers::isValidFileName) before a path is formed, the path is formed by
+// Helpers::joinToFolder, and no path is formed without a snapshot folder.
 
 #include "model/immersive/ImmersiveReader.h"
 #include "model/show/ChannelsReader.h"
@@ -33,8 +33,10 @@ public:
     SnapshotHub& operator=(const SnapshotHub&) = delete;
 
     /** Builds the managers of the four sections, replacing (and ending the transitions of) any
-        made before. A channel snapshot is recalled only onto as many channels as it holds, and
-        no snapshot whose items lack the collections their readers require is recalled. */
+        made before. A channel snapshot of another channel count is recalled by position onto
+        the channels both have; the other channels and the channel counts stay as they are, and
+        a WARNING says how many channels were left out. No snapshot whose items lack the
+        collections their readers require is recalled. */
     void createManagers(const vt::ChannelsReader& channels, const vt::ImmersiveReader& immersive,
                         const vt::VenueReader& venue);
 

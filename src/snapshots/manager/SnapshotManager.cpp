@@ -139,10 +139,13 @@ SnapshotManager::SnapshotManager(const juce::String& nameToUse, ValueTreeTransit
 // clang-format on
 
 void SnapshotManager::addEntry(const vt::ReaderBase& root, const juce::String& path,
-                               const juce::StringArray& excluded, EntryCheck check)
+                               const juce::StringArray& excluded, EntryCheck check, EntryFit fit)
 {
-    Entry entry{
-        std::make_shared<vt::ReaderBase>(root.getValueTree()), vt::ValueTreePath(path), {}, std::move(check)};
+    Entry entry{std::make_shared<vt::ReaderBase>(root.getValueTree()),
+                vt::ValueTreePath(path),
+                {},
+                std::move(check),
+                std::move(fit)};
     for (const auto& text : excluded)
         entry.excluded.emplace_back(text);
     entries.push_back(std::move(entry));
@@ -302,6 +305,8 @@ bool SnapshotManager::applySnapshot(juce::ValueTree snapshot, double transitionT
         else
             try
             {
+                if (entry.fit)
+                    data = entry.fit(std::as_const(target), std::as_const(data));
                 vt::applyTree(target, data, filter);
             }
             catch (...)

@@ -31,6 +31,11 @@ public:
     using EntryCheck = std::function<std::optional<juce::String>(const juce::ValueTree& live,
                                                                  const juce::ValueTree& stored)>;
 
+    /** An owner's way of fitting checked stored data to the live subtree just before it is
+        laid on: returns the data to apply (the stored data itself, or a changed copy). */
+    using EntryFit =
+        std::function<juce::ValueTree(const juce::ValueTree& live, const juce::ValueTree& stored)>;
+
     /** One captured subtree. */
     struct Entry
     {
@@ -38,6 +43,7 @@ public:
         vt::ValueTreePath path;                  ///< from the root to the captured node
         std::vector<vt::ValueTreePath> excluded; ///< relative to the captured node
         EntryCheck check;                        ///< may be empty
+        EntryFit fit;                            ///< may be empty
     };
 
     /** Told of every recall; called in the order of registration. */
@@ -62,9 +68,10 @@ public:
     const juce::String& getName() const { return name; }
 
     /** Appends an entry over the reader's tree. The path and the exclusions are path texts
-        (malformed text is a contract failure); `check` is asked on every recall. */
+        (malformed text is a contract failure); `check` is asked on every recall, and `fit`
+        shapes the data of every recall that passed its checks. */
     void addEntry(const vt::ReaderBase& root, const juce::String& path,
-                  const juce::StringArray& excluded = {}, EntryCheck check = {});
+                  const juce::StringArray& excluded = {}, EntryCheck check = {}, EntryFit fit = {});
     /** The same as addEntry. */
     void addReaderEntry(const vt::ReaderBase& root, const juce::String& path,
                         const juce::StringArray& excluded = {});

@@ -56,6 +56,10 @@ TEST(VenueBridgesRemote, EachKindOfChangeReachesTheCoreAsItsTreeChanges)
 
     auto& sync = *core.getTreeSync();
     const auto ours = remote->getVenueReader();
+    // The Core's full copy of the venue may still be on its way: a change made before it lands
+    // would be overwritten by it.
+    ASSERT_TRUE(pumpUntil(
+        [&] { return treeText(sync.getTree(syncTreeIds::venue)) == treeText(ours.getValueTree()); }));
     auto firstSpeaker = [&] { return quoted(ours.getLoudspeakers()[0].getUuid().toString()); };
     auto mainSystem = [&] { return quoted(ours.getSystems().getPerformerSystems()[0].getUuid().toString()); };
 

@@ -324,28 +324,68 @@ TEST_F(Hub, AFailedRecallIsLoggedAndChangesNothing)
     }
 }
 
-TEST_F(Hub, AChannelSnapshotOfOtherChannelCountsIsRefused)
+TEST_F(Hub, AChannelSnapshotOfOtherChannelCountsIsRecalledByPosition)
 {
+    const auto inputGain = ids::INPUT_CHANNEL::gain_dB;
+    const auto outputGain = ids::OUTPUT_CHANNEL::gain_dB;
+    const auto setGains = [](const juce::ValueTree& collection, const juce::Identifier& gain, double first)
+    {
+        for (int i = 0; i < collection.getNumChildren(); ++i)
+            collection.getChild(i).setProperty(gain, first - i, nullptr);
+    };
+    const auto gains = [](const juce::ValueTree& collection, const juce::Identifier& gain)
+    {
+        std::vector<double> values;
+        for (const auto& channel : collection)
+            values.push_back(static_cast<double>(channel[gain]));
+        return values;
+    };
+    const auto inputs = [&] { return channels.getInputChannels().getValueTree(); };
+    const auto outputs = [&] { return channels.getOutputChannels().getValueTree(); };
+
+    setGains(inputs(), inputGain, -1.0);
+    setGains(outputs(), outputGain, -11.0);
     ASSERT_TRUE(store("input", "Four"));
     ASSERT_TRUE(store("output", "Two"));
+
+    // Fewer channels than stored: the first ones are recalled, the rest of the snapshot left out.
     channels.setNumChannels(2, 3);
-    const auto before = liveText();
+    setGains(inputs(), inputGain, 5.0);
+    setGains(outputs(), outputGain, 5.0);
+    {
+        const test::LogSince log;
+        EXPECT_TRUE(hub.applyLocalSnapshot("input", "Four", 2.0));
+        EXPECT_TRUE(
+            test::hasLineWith(log.text(), "WARNING",
+                              "Snapshot holds 4 input channels, the show has 2: recalled onto the first 2, "
+                              "2 channels left out"))
+            << log.text();
+        // More channels than stored: the show's last channel stays as it is.
+        EXPECT_TRUE(hub.applyLocalSnapshot("output", "Two", std::nullopt));
+        EXPECT_TRUE(
+            test::hasLineWith(log.text(), "WARNING",
+                              "Snapshot holds 2 output channels, the show has 3: recalled onto the first 2, "
+                              "1 channels left out"))
+            << log.text();
+    }
+    // Channels have no gliding properties: the values are there at once, whatever the time.
+    EXPECT_EQ(gains(inputs(), inputGain), (std::vector<double>{-1.0, -2.0}));
+    EXPECT_EQ(gains(outputs(), outputGain), (std::vector<double>{-11.0, -12.0, 3.0}));
+    EXPECT_EQ(lastLoaded()[0], "Four");
+    EXPECT_EQ(lastLoaded()[1], "Two");
 
-    const test::LogSince log;
-    EXPECT_FALSE(hub.applyLocalSnapshot("input", "Four", std::nullopt));
-    EXPECT_FALSE(hub.applyLocalSnapshot("output", "Two", std::nullopt));
-    EXPECT_TRUE(
-        test::hasErrorLine(log.text(), "Snapshot entry 0 refused: it holds 4 input channels, the show has 2"))
-        << log.text();
-    EXPECT_TRUE(test::hasErrorLine(log.text(),
-                                   "Snapshot entry 0 refused: it holds 2 output channels, the show has 3"))
-        << log.text();
-    EXPECT_EQ(liveText(), before);
-    EXPECT_EQ(lastLoaded(), std::vector<juce::String>(4));
-
-    channels.setNumChannels(4, 2);
+    channels.setNumChannels(6, 2);
+    setGains(inputs(), inputGain, 5.0);
+    auto fifth = channels.getInputChannels()[4];
+    fifth.setName("Spare", nullptr);
+    const auto untouched = test::fullText(channels.getInputChannels()[5].getValueTree());
+    const auto fifthText = test::fullText(fifth.getValueTree());
     EXPECT_TRUE(hub.applyLocalSnapshot("input", "Four", std::nullopt));
-    EXPECT_TRUE(hub.applyLocalSnapshot("output", "Two", std::nullopt));
+    EXPECT_EQ(gains(inputs(), inputGain), (std::vector<double>{-1.0, -2.0, -3.0, -4.0, 1.0, 0.0}));
+    EXPECT_EQ(test::fullText(fifth.getValueTree()), fifthText);
+    EXPECT_EQ(test::fullText(channels.getInputChannels()[5].getValueTree()), untouched);
+    EXPECT_EQ(inputs().getNumChildren(), 6);
+    EXPECT_EQ(outputs().getNumChildren(), 2);
 }
 
 TEST_F(Hub, EachSectionCapturesItsRegisteredPath)

@@ -34,6 +34,16 @@ inline bool hasErrorLineWith(const std::string& log, const std::string& part)
     return false;
 }
 
+/** Whether the log holds a line of the level ("WARNING", "ERROR" ...) that contains `part`. */
+inline bool hasLineWith(const std::string& log, const std::string& level, const std::string& part)
+{
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with(level) && line.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
 /** The tree in JUCE's binary form. */
 inline juce::MemoryBlock binaryOf(const juce::ValueTree& tree)
 {

@@ -32,31 +32,15 @@ namespace immersive
 void SourceType::addDefaultProperties(juce::ValueTree tree) const
 {
     TypeNode::addDefaultProperties(tree);
-    namespace p = ids::SOURCE;
-    tree.setProperty(p::x, toVar(0.0), nullptr);
-    tree.setProperty(p::y, toVar(0.0), nullptr);
-    tree.setProperty(p::z, toVar(0.0), nullptr);
-    tree.setProperty(p::name, toVar(juce::String()), nullptr);
-    tree.setProperty(p::lock, toVar(SourceLock::disabled), nullptr);
-    tree.setProperty(p::control, toVar(SourceControl::osc), nullptr);
-    tree.setProperty(p::icon, toVar(SourceIcon::mic), nullptr);
-    tree.setProperty(p::oscId, juce::var(), nullptr);
-    tree.setProperty(p::type, toVar(SourceKind::spatial), nullptr);
-    tree.setProperty(p::autoZ, toVar(AutoZ::off), nullptr);
-    tree.setProperty(p::layout, toVar(SourceLayout::mono), nullptr);
-    tree.setProperty(p::colour, toVar("#3399FF"), nullptr);
-    tree.setProperty(p::size, toVar(80.0f), nullptr);
-    tree.setProperty(p::status, toVar(SourceStatus::enabled), nullptr);
-    tree.setProperty(p::gain_db, toVar(0.0f), nullptr);
-    tree.setProperty(p::nearGain_db, toVar(0.0f), nullptr);
-    tree.setProperty(p::inputs, toVar(juce::String()), nullptr);
-    tree.setProperty(p::spatialPanMode, toVar(SpatialPanMode::wav), nullptr);
-    tree.setProperty(p::performerPanMode, toVar(PerformerPanMode::precedence), nullptr);
-    tree.setProperty(p::distanceMode, toVar(DistanceMode::off), nullptr);
-    tree.setProperty(p::yaw, toVar(0.0), nullptr);
-    tree.setProperty(p::pitch, toVar(0.0), nullptr);
-    tree.setProperty(p::roll, toVar(0.0), nullptr);
-    tree.setProperty(p::width, toVar(80.0f), nullptr);
+    addDefaults(tree, props::source::defaults);
+}
+
+void SourceType::reportUnknownText(const juce::ValueTree& tree, const juce::Identifier& property,
+                                   const juce::String& fallback)
+{
+    LOG_WARNING("Source {}: \"{}\" holds \"{}\", which is none of its values; reading it as \"{}\"",
+                tree.getProperty(ids::_special::uuid).toString(), property.toString(),
+                tree.getProperty(property).toString(), fallback);
 }
 
 Count<512> channelsInLayout(SourceLayout layout)

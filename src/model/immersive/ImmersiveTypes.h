@@ -4,6 +4,7 @@
 // immersive settings. Type nodes, the source record and the rules shared by the readers.
 
 #include "common/geometry/Geometry.h"
+#include "model/immersive/SourceProperties.h"
 #include "model/vt/Framework.h"
 
 #include <optional>
@@ -23,29 +24,32 @@ using SourceInputs = std::vector<std::optional<Number<512>>>;
 struct SourceDto
 {
     juce::Uuid uuid;
-    juce::String name;
-    SourceStatus status = SourceStatus::enabled;
-    SourceLock lock = SourceLock::disabled;
-    SourceControl control = SourceControl::osc;
-    SourceIcon icon = SourceIcon::mic;
-    SourceKind type = SourceKind::spatial;
-    SourceLayout layout = SourceLayout::mono;
+    juce::String name = props::source::name.defaultValue;
+    SourceStatus status = props::source::status.defaultValue;
+    SourceLock lock = props::source::lock.defaultValue;
+    SourceControl control = props::source::control.defaultValue;
+    SourceIcon icon = props::source::icon.defaultValue;
+    SourceKind type = props::source::type.defaultValue;
+    SourceLayout layout = props::source::layout.defaultValue;
+    /** One empty entry per channel of the default (mono) layout. */
     SourceInputs inputs{std::nullopt};
-    juce::String colour{"#3399FF"};
-    Vec3 position;
-    AutoZ autoZ = AutoZ::off;
-    SpatialPanMode spatialPanMode = SpatialPanMode::wav;
-    PerformerPanMode performerPanMode = PerformerPanMode::precedence;
-    DistanceMode distanceMode = DistanceMode::off;
-    float size = 80.0f;
-    float gain = 0.0f;
-    float nearGain = 0.0f;
+    juce::String colour = props::source::colour.defaultValue;
+    Vec3 position{props::source::x.defaultValue, props::source::y.defaultValue,
+                  props::source::z.defaultValue};
+    AutoZ autoZ = props::source::autoZ.defaultValue;
+    SpatialPanMode spatialPanMode = props::source::spatialPanMode.defaultValue;
+    PerformerPanMode performerPanMode = props::source::performerPanMode.defaultValue;
+    DistanceMode distanceMode = props::source::distanceMode.defaultValue;
+    float size = props::source::size.defaultValue;
+    float gain = props::source::gain.defaultValue;
+    float nearGain = props::source::nearGain.defaultValue;
+    /** None, like the default void "oscId". */
     std::optional<int> oscId;
-    double yaw = 0.0;
-    double pitch = 0.0;
-    double roll = 0.0;
-    float width = 80.0f;
-    std::optional<juce::Uuid> venueLayer;
+    double yaw = props::source::yaw.defaultValue;
+    double pitch = props::source::pitch.defaultValue;
+    double roll = props::source::roll.defaultValue;
+    float width = props::source::width.defaultValue;
+    std::optional<juce::Uuid> venueLayer = props::source::venueLayer.defaultValue;
 };
 
 } // namespace dtos::immersive
@@ -90,6 +94,10 @@ public:
     }
 
     void addDefaultProperties(juce::ValueTree tree) const override;
+
+    /** Logs (WARNING) a stored text that is none of its enum's values, naming the source. */
+    static void reportUnknownText(const juce::ValueTree& tree, const juce::Identifier& property,
+                                  const juce::String& fallback);
 };
 
 /** How many input channels a layout has: 1 for mono, 2 for stereo. Any other value is a fault

@@ -54,251 +54,6 @@ juce::String sourceName(const juce::ValueTree& tree)
 
 } // namespace
 
-template <TableEnum E>
-E SourceReader::readEnum(const juce::Identifier& property, E fallback) const
-{
-    const auto& value = getValueTree().getProperty(property);
-    if (const auto known = tryFromVar<E>(value))
-        return *known;
-    if (isValid())
-        LOG_WARNING("Source {}: \"{}\" holds \"{}\", which is none of its values; reading it as \"{}\"",
-                    sourceName(getValueTree()), property.toString(), value.toString(),
-                    enumTable<E>().toString(fallback));
-    return fallback;
-}
-
-juce::Uuid SourceReader::getUuid() const
-{
-    return getProperty<juce::Uuid>(ids::_special::uuid);
-}
-
-juce::String SourceReader::getName() const
-{
-    return getProperty<juce::String>(ids::SOURCE::name);
-}
-
-void SourceReader::setName(const juce::String& name, juce::UndoManager* undoManager)
-{
-    setProperty(ids::SOURCE::name, name, undoManager);
-}
-
-Vec3 SourceReader::getPosition() const
-{
-    return {getX(), getY(), getZ()};
-}
-
-float SourceReader::getX() const
-{
-    return getProperty<float>(ids::SOURCE::x);
-}
-
-float SourceReader::getY() const
-{
-    return getProperty<float>(ids::SOURCE::y);
-}
-
-float SourceReader::getZ() const
-{
-    return getProperty<float>(ids::SOURCE::z);
-}
-
-void SourceReader::setX(float x, juce::UndoManager* undoManager)
-{
-    setProperty(ids::SOURCE::x, x, undoManager);
-}
-
-void SourceReader::setY(float y, juce::UndoManager* undoManager)
-{
-    setProperty(ids::SOURCE::y, y, undoManager);
-}
-
-void SourceReader::setZ(float z, juce::UndoManager* undoManager)
-{
-    setProperty(ids::SOURCE::z, z, undoManager);
-}
-
-void SourceReader::setPosition(Vec3 position, juce::UndoManager* undoManager)
-{
-    setX(position.x, undoManager);
-    setY(position.y, undoManager);
-    setZ(position.z, undoManager);
-}
-
-float SourceReader::getSize() const
-{
-    return getProperty<float>(ids::SOURCE::size);
-}
-
-float SourceReader::getWidth() const
-{
-    return getProperty<float>(ids::SOURCE::width);
-}
-
-float SourceReader::getGain() const
-{
-    return getProperty<float>(ids::SOURCE::gain_db);
-}
-
-float SourceReader::getNearGain() const
-{
-    return getProperty<float>(ids::SOURCE::nearGain_db);
-}
-
-void SourceReader::setSize(float size, juce::UndoManager* undoManager)
-{
-    setProperty(ids::SOURCE::size, size, undoManager);
-}
-
-void SourceReader::setWidth(float width, juce::UndoManager* undoManager)
-{
-    setProperty(ids::SOURCE::width, width, undoManager);
-}
-
-void SourceReader::setGain(float gainDb, juce::UndoManager* undoManager)
-{
-    setProperty(ids::SOURCE::gain_db, gainDb, undoManager);
-}
-
-void SourceReader::setNearGain(float gainDb, juce::UndoManager* undoManager)
-{
-    setProperty(ids::SOURCE::nearGain_db, gainDb, undoManager);
-}
-
-double SourceReader::getYaw() const
-{
-    return getProperty<double>(ids::SOURCE::yaw);
-}
-
-double SourceReader::getPitch() const
-{
-    return getProperty<double>(ids::SOURCE::pitch);
-}
-
-double SourceReader::getRoll() const
-{
-    return getProperty<double>(ids::SOURCE::roll);
-}
-
-void SourceReader::setYaw(double yaw, juce::UndoManager* undoManager)
-{
-    setProperty(ids::SOURCE::yaw, yaw, undoManager);
-}
-
-void SourceReader::setPitch(double pitch, juce::UndoManager* undoManager)
-{
-    setProperty(ids::SOURCE::pitch, pitch, undoManager);
-}
-
-void SourceReader::setRoll(double roll, juce::UndoManager* undoManager)
-{
-    setProperty(ids::SOURCE::roll, roll, undoManager);
-}
-
-SourceStatus SourceReader::getStatus() const
-{
-    return readEnum(ids::SOURCE::status, SourceStatus::enabled);
-}
-
-SourceLock SourceReader::getLock() const
-{
-    return readEnum(ids::SOURCE::lock, SourceLock::disabled);
-}
-
-SourceControl SourceReader::getControl() const
-{
-    return readEnum(ids::SOURCE::control, SourceControl::osc);
-}
-
-SourceIcon SourceReader::getIcon() const
-{
-    return readEnum(ids::SOURCE::icon, SourceIcon::mic);
-}
-
-SourceKind SourceReader::getType() const
-{
-    return readEnum(ids::SOURCE::type, SourceKind::spatial);
-}
-
-AutoZ SourceReader::getAutoZ() const
-{
-    return readEnum(ids::SOURCE::autoZ, AutoZ::off);
-}
-
-DistanceMode SourceReader::getDistanceMode() const
-{
-    return readEnum(ids::SOURCE::distanceMode, DistanceMode::off);
-}
-
-SpatialPanMode SourceReader::getSpatialPanMode() const
-{
-    return readEnum(ids::SOURCE::spatialPanMode, SpatialPanMode::wav);
-}
-
-PerformerPanMode SourceReader::getPerformerPanMode() const
-{
-    return readEnum(ids::SOURCE::performerPanMode, PerformerPanMode::precedence);
-}
-
-SourceLayout SourceReader::getLayout() const
-{
-    return readEnum(ids::SOURCE::layout, SourceLayout::mono);
-}
-
-std::optional<SourceControl> SourceReader::tryGetControl() const
-{
-    return tryGetProperty<SourceControl>(ids::SOURCE::control);
-}
-
-std::optional<SourceLayout> SourceReader::tryGetLayout() const
-{
-    return tryGetProperty<SourceLayout>(ids::SOURCE::layout);
-}
-
-void SourceReader::setStatus(SourceStatus status, juce::UndoManager* undoManager)
-{
-    setProperty(ids::SOURCE::status, status, undoManager);
-}
-
-void SourceReader::setLock(SourceLock lock, juce::UndoManager* undoManager)
-{
-    setProperty(ids::SOURCE::lock, lock, undoManager);
-}
-
-void SourceReader::setControl(SourceControl control, juce::UndoManager* undoManager)
-{
-    setProperty(ids::SOURCE::control, control, undoManager);
-}
-
-void SourceReader::setIcon(SourceIcon icon, juce::UndoManager* undoManager)
-{
-    setProperty(ids::SOURCE::icon, icon, undoManager);
-}
-
-void SourceReader::setType(SourceKind type, juce::UndoManager* undoManager)
-{
-    setProperty(ids::SOURCE::type, type, undoManager);
-}
-
-void SourceReader::setAutoZ(AutoZ autoZ, juce::UndoManager* undoManager)
-{
-    setProperty(ids::SOURCE::autoZ, autoZ, undoManager);
-}
-
-void SourceReader::setDistanceMode(DistanceMode mode, juce::UndoManager* undoManager)
-{
-    setProperty(ids::SOURCE::distanceMode, mode, undoManager);
-}
-
-void SourceReader::setSpatialPanMode(SpatialPanMode mode, juce::UndoManager* undoManager)
-{
-    setProperty(ids::SOURCE::spatialPanMode, mode, undoManager);
-}
-
-void SourceReader::setPerformerPanMode(PerformerPanMode mode, juce::UndoManager* undoManager)
-{
-    setProperty(ids::SOURCE::performerPanMode, mode, undoManager);
-}
-
 void SourceReader::setLayout(SourceLayout layout, juce::UndoManager* undoManager)
 {
     if (tryGetLayout() == layout)
@@ -306,16 +61,6 @@ void SourceReader::setLayout(SourceLayout layout, juce::UndoManager* undoManager
     setProperty(ids::SOURCE::layout, layout, undoManager);
     const auto count = static_cast<std::size_t>(channelsInLayout(layout).get());
     setInputs(dtos::immersive::SourceInputs(count), undoManager);
-}
-
-juce::String SourceReader::getColour() const
-{
-    return getProperty<juce::String>(ids::SOURCE::colour);
-}
-
-void SourceReader::setColour(const juce::String& colour, juce::UndoManager* undoManager)
-{
-    setProperty(ids::SOURCE::colour, colour, undoManager);
 }
 
 std::optional<int> SourceReader::getOscId() const
@@ -362,16 +107,6 @@ void SourceReader::setOscId(std::optional<int> oscId, juce::UndoManager* undoMan
         setProperty(ids::SOURCE::oscId, juce::var(), undoManager);
 }
 
-std::optional<juce::Uuid> SourceReader::getVenueLayer() const
-{
-    return getProperty<std::optional<juce::Uuid>>(ids::SOURCE::venueLayer);
-}
-
-void SourceReader::setVenueLayer(std::optional<juce::Uuid> layer, juce::UndoManager* undoManager)
-{
-    setProperty(ids::SOURCE::venueLayer, layer, undoManager);
-}
-
 dtos::immersive::SourceInputs SourceReader::getInputs() const
 {
     const auto count = static_cast<std::size_t>(channelsInLayout(getLayout()).get());
@@ -414,34 +149,33 @@ void SourceReader::setInputs(const dtos::immersive::SourceInputs& inputs, juce::
     setProperty(ids::SOURCE::inputs, entries.joinIntoString(" "), undoManager);
 }
 
+namespace
+{
+using dtos::immersive::SourceDto;
+namespace p = props::source;
+
+// The record's order; the layout goes through setLayout, which also empties the inputs.
+const auto recordCopy = std::make_tuple(
+    SetterCopy{&ReaderBase::setUuid, &SourceDto::uuid}, FieldCopy{p::name, &SourceDto::name},
+    FieldCopy{p::status, &SourceDto::status}, FieldCopy{p::lock, &SourceDto::lock},
+    FieldCopy{p::control, &SourceDto::control}, FieldCopy{p::icon, &SourceDto::icon},
+    FieldCopy{p::type, &SourceDto::type}, FieldCopy{p::colour, &SourceDto::colour},
+    PartCopy{p::x, &SourceDto::position, &Vec3::x}, PartCopy{p::y, &SourceDto::position, &Vec3::y},
+    PartCopy{p::z, &SourceDto::position, &Vec3::z}, FieldCopy{p::autoZ, &SourceDto::autoZ},
+    FieldCopy{p::performerPanMode, &SourceDto::performerPanMode},
+    FieldCopy{p::spatialPanMode, &SourceDto::spatialPanMode},
+    FieldCopy{p::distanceMode, &SourceDto::distanceMode}, FieldCopy{p::size, &SourceDto::size},
+    FieldCopy{p::gain, &SourceDto::gain}, FieldCopy{p::nearGain, &SourceDto::nearGain},
+    SetterCopy{&SourceReader::setOscId, &SourceDto::oscId},
+    SetterCopy{&SourceReader::setLayout, &SourceDto::layout},
+    SetterCopy{&SourceReader::setInputs, &SourceDto::inputs}, FieldCopy{p::yaw, &SourceDto::yaw},
+    FieldCopy{p::pitch, &SourceDto::pitch}, FieldCopy{p::roll, &SourceDto::roll},
+    FieldCopy{p::width, &SourceDto::width}, FieldCopy{p::venueLayer, &SourceDto::venueLayer});
+} // namespace
+
 void SourceReader::setFromDto(const dtos::immersive::SourceDto& dto, juce::UndoManager* undoManager)
 {
-    setUuid(dto.uuid, undoManager);
-    setName(dto.name, undoManager);
-    setStatus(dto.status, undoManager);
-    setLock(dto.lock, undoManager);
-    setControl(dto.control, undoManager);
-    setIcon(dto.icon, undoManager);
-    setType(dto.type, undoManager);
-    setColour(dto.colour, undoManager);
-    setX(dto.position.x, undoManager);
-    setY(dto.position.y, undoManager);
-    setZ(dto.position.z, undoManager);
-    setAutoZ(dto.autoZ, undoManager);
-    setPerformerPanMode(dto.performerPanMode, undoManager);
-    setSpatialPanMode(dto.spatialPanMode, undoManager);
-    setDistanceMode(dto.distanceMode, undoManager);
-    setSize(dto.size, undoManager);
-    setGain(dto.gain, undoManager);
-    setNearGain(dto.nearGain, undoManager);
-    setOscId(dto.oscId, undoManager);
-    setLayout(dto.layout, undoManager);
-    setInputs(dto.inputs, undoManager);
-    setYaw(dto.yaw, undoManager);
-    setPitch(dto.pitch, undoManager);
-    setRoll(dto.roll, undoManager);
-    setWidth(dto.width, undoManager);
-    setVenueLayer(dto.venueLayer, undoManager);
+    copyRecord(*this, dto, recordCopy, undoManager);
 }
 
 } // namespace selvane::vt::immersive

@@ -5,6 +5,8 @@
 // their structs are empty and only tie each type node to its reader. Direct inputs are added
 // from a DirectInputDto.
 
+#include "model/show/ChannelProperties.h"
+
 #include <juce_core/juce_core.h>
 
 namespace selvane::vt::dtos
@@ -38,9 +40,9 @@ struct EqBandDto
 struct DirectInputDto
 {
     juce::Uuid uuid;
-    int inputChannel = -1;
-    float delay_ms = 0.0f;
-    float gain_dB = -96.0f;
+    int inputChannel = props::directInput::inputChannel.defaultValue;
+    float delay_ms = props::directInput::delay.defaultValue;
+    float gain_dB = props::directInput::gain.defaultValue;
 };
 
 } // namespace selvane::vt::dtos

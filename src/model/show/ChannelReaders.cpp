@@ -3,12 +3,20 @@
 namespace selvane::vt
 {
 
+namespace
+{
+using dtos::DirectInputDto;
+
+const auto directInputRecordCopy =
+    std::make_tuple(SetterCopy{&ReaderBase::setUuid, &DirectInputDto::uuid},
+                    FieldCopy{props::directInput::gain, &DirectInputDto::gain_dB},
+                    FieldCopy{props::directInput::delay, &DirectInputDto::delay_ms},
+                    FieldCopy{props::directInput::inputChannel, &DirectInputDto::inputChannel});
+} // namespace
+
 void DirectInputReader::setFromDto(const dtos::DirectInputDto& dto)
 {
-    setUuid(dto.uuid);
-    setGain(dto.gain_dB, nullptr);
-    setDelay(dto.delay_ms, nullptr);
-    setInputChannel(dto.inputChannel, nullptr);
+    copyRecord(*this, dto, directInputRecordCopy, nullptr);
 }
 
 std::optional<int> DirectInputsReader::positionOf(int inputChannel) const
@@ -26,8 +34,6 @@ void DirectInputsReader::addDirectInput(int inputChannel)
     dtos::DirectInputDto dto;
     dto.uuid = juce::Uuid();
     dto.inputChannel = inputChannel;
-    dto.delay_ms = 0.0f;
-    dto.gain_dB = -96.0f;
     add(dto);
 }
 

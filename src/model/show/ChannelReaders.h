@@ -10,96 +10,47 @@
 namespace selvane::vt
 {
 
-namespace detail
-{
-// Input and output channels, and compressors and expanders, hold the same properties; each type
-// names them by the ids of its own group, gathered here so that one reader template serves both.
-
-struct InputChannelIds
-{
-    static inline const auto& name = ids::INPUT_CHANNEL::name;
-    static inline const auto& gain_dB = ids::INPUT_CHANNEL::gain_dB;
-    static inline const auto& mute = ids::INPUT_CHANNEL::mute;
-    static inline const auto& solo = ids::CHANNEL_SETTINGS::solo;
-    static inline const auto& polarisationflip = ids::INPUT_CHANNEL::polarisationflip;
-    static inline const auto& colour = ids::INPUT_CHANNEL::colour;
-    static inline const auto& hwChannel = ids::INPUT_CHANNEL::hwChannel;
-    static inline const auto& delay_ms = ids::INPUT_CHANNEL::delay_ms;
-};
-
-struct OutputChannelIds
-{
-    static inline const auto& name = ids::OUTPUT_CHANNEL::name;
-    static inline const auto& gain_dB = ids::OUTPUT_CHANNEL::gain_dB;
-    static inline const auto& mute = ids::OUTPUT_CHANNEL::mute;
-    static inline const auto& solo = ids::CHANNEL_SETTINGS::solo;
-    static inline const auto& polarisationflip = ids::OUTPUT_CHANNEL::polarisationflip;
-    static inline const auto& colour = ids::OUTPUT_CHANNEL::colour;
-    static inline const auto& hwChannel = ids::OUTPUT_CHANNEL::hwChannel;
-    static inline const auto& delay_ms = ids::OUTPUT_CHANNEL::delay_ms;
-};
-
-struct CompressorIds
-{
-    static inline const auto& attack_ms = ids::COMPRESSOR::attack_ms;
-    static inline const auto& release_ms = ids::COMPRESSOR::release_ms;
-    static inline const auto& enabled = ids::COMPRESSOR::enabled;
-    static inline const auto& ratio = ids::COMPRESSOR::ratio;
-    static inline const auto& threshold_dB = ids::COMPRESSOR::threshold_dB;
-    static inline const auto& knee_dB = ids::COMPRESSOR::knee_dB;
-};
-
-struct ExpanderIds
-{
-    static inline const auto& attack_ms = ids::EXPANDER::attack_ms;
-    static inline const auto& release_ms = ids::EXPANDER::release_ms;
-    static inline const auto& enabled = ids::EXPANDER::enabled;
-    static inline const auto& ratio = ids::EXPANDER::ratio;
-    static inline const auto& threshold_dB = ids::EXPANDER::threshold_dB;
-    static inline const auto& knee_dB = ids::EXPANDER::knee_dB;
-};
-} // namespace detail
-
 class ChannelSettingsReader : public Reader<ChannelSettingsType>
 {
 public:
     using Reader::Reader;
 
-    float getOutputGain() const { return getProperty<float>(ids::CHANNEL_SETTINGS::outputGain_dB); }
-    void setOutputGain(float gain_dB, juce::UndoManager* um)
-    {
-        setProperty(ids::CHANNEL_SETTINGS::outputGain_dB, gain_dB, um);
-    }
+    // clang-format off
+    float getOutputGain() const { return get(props::channelSettings::outputGain); }
+    void setOutputGain(float gain_dB, juce::UndoManager* um) { set(props::channelSettings::outputGain, gain_dB, um); }
+    // clang-format on
 };
 
-/** The reader of a compressor or an expander. */
-template <typename TypeNodeT, typename Ids>
+/** The reader of a compressor or an expander, over its property table P. */
+template <typename TypeNodeT, typename P>
 class DynamicsStageReader : public Reader<TypeNodeT>
 {
 public:
     using Reader<TypeNodeT>::Reader;
 
-    float getAttack() const { return this->template getProperty<float>(Ids::attack_ms); }
-    void setAttack(float ms, juce::UndoManager* um) { this->setProperty(Ids::attack_ms, ms, um); }
-    float getRelease() const { return this->template getProperty<float>(Ids::release_ms); }
-    void setRelease(float ms, juce::UndoManager* um) { this->setProperty(Ids::release_ms, ms, um); }
-    bool getEnabled() const { return this->template getProperty<bool>(Ids::enabled); }
-    void setEnabled(bool enabled, juce::UndoManager* um) { this->setProperty(Ids::enabled, enabled, um); }
-    float getRatio() const { return this->template getProperty<float>(Ids::ratio); }
-    void setRatio(float ratio, juce::UndoManager* um) { this->setProperty(Ids::ratio, ratio, um); }
-    float getThreshold() const { return this->template getProperty<float>(Ids::threshold_dB); }
-    void setThreshold(float dB, juce::UndoManager* um) { this->setProperty(Ids::threshold_dB, dB, um); }
-    float getKnee() const { return this->template getProperty<float>(Ids::knee_dB); }
-    void setKnee(float dB, juce::UndoManager* um) { this->setProperty(Ids::knee_dB, dB, um); }
+    // clang-format off
+    float getAttack() const { return this->get(P::attack); }
+    void setAttack(float ms, juce::UndoManager* um) { this->set(P::attack, ms, um); }
+    float getRelease() const { return this->get(P::release); }
+    void setRelease(float ms, juce::UndoManager* um) { this->set(P::release, ms, um); }
+    bool getEnabled() const { return this->get(P::enabled); }
+    void setEnabled(bool enabled, juce::UndoManager* um) { this->set(P::enabled, enabled, um); }
+    float getRatio() const { return this->get(P::ratio); }
+    void setRatio(float ratio, juce::UndoManager* um) { this->set(P::ratio, ratio, um); }
+    float getThreshold() const { return this->get(P::threshold); }
+    void setThreshold(float dB, juce::UndoManager* um) { this->set(P::threshold, dB, um); }
+    float getKnee() const { return this->get(P::knee); }
+    void setKnee(float dB, juce::UndoManager* um) { this->set(P::knee, dB, um); }
+    // clang-format on
 };
 
-class CompressorReader : public DynamicsStageReader<CompressorType, detail::CompressorIds>
+class CompressorReader : public DynamicsStageReader<CompressorType, props::Compressor>
 {
 public:
     using DynamicsStageReader::DynamicsStageReader;
 };
 
-class ExpanderReader : public DynamicsStageReader<ExpanderType, detail::ExpanderIds>
+class ExpanderReader : public DynamicsStageReader<ExpanderType, props::Expander>
 {
 public:
     using DynamicsStageReader::DynamicsStageReader;
@@ -110,11 +61,8 @@ class DynamicsReader : public Reader<DynamicsType>
 public:
     using Reader::Reader;
 
-    float getMakeup() const { return getProperty<float>(ids::DYNAMICS::makeup_dB); }
-    void setMakeup(float gain_dB, juce::UndoManager* um)
-    {
-        setProperty(ids::DYNAMICS::makeup_dB, gain_dB, um);
-    }
+    float getMakeup() const { return get(props::dynamics::makeup); }
+    void setMakeup(float gain_dB, juce::UndoManager* um) { set(props::dynamics::makeup, gain_dB, um); }
 
     CompressorReader getCompressor() const { return CompressorReader(getChild(types::COMPRESSOR)); }
     ExpanderReader getExpander() const { return ExpanderReader(getChild(types::EXPANDER)); }
@@ -125,20 +73,19 @@ class EqBandReader : public Reader<EqBandType>
 public:
     using Reader::Reader;
 
-    bool getEnabled() const { return getProperty<bool>(ids::EQ_BAND::enabled); }
-    void setEnabled(bool enabled, juce::UndoManager* um) { setProperty(ids::EQ_BAND::enabled, enabled, um); }
-    float getGain() const { return getProperty<float>(ids::EQ_BAND::gain_dB); }
-    void setGain(float gain_dB, juce::UndoManager* um) { setProperty(ids::EQ_BAND::gain_dB, gain_dB, um); }
-    float getFrequency() const { return getProperty<float>(ids::EQ_BAND::freq); }
-    void setFrequency(float hz, juce::UndoManager* um) { setProperty(ids::EQ_BAND::freq, hz, um); }
-    float getQ() const { return getProperty<float>(ids::EQ_BAND::q); }
-    void setQ(float q, juce::UndoManager* um) { setProperty(ids::EQ_BAND::q, q, um); }
+    // clang-format off
+    bool getEnabled() const { return get(props::eqBand::enabled); }
+    void setEnabled(bool enabled, juce::UndoManager* um) { set(props::eqBand::enabled, enabled, um); }
+    float getGain() const { return get(props::eqBand::gain); }
+    void setGain(float gain_dB, juce::UndoManager* um) { set(props::eqBand::gain, gain_dB, um); }
+    float getFrequency() const { return get(props::eqBand::frequency); }
+    void setFrequency(float hz, juce::UndoManager* um) { set(props::eqBand::frequency, hz, um); }
+    float getQ() const { return get(props::eqBand::q); }
+    void setQ(float q, juce::UndoManager* um) { set(props::eqBand::q, q, um); }
     /** An index into eqFilterTypeNames. */
-    int getFilterType() const { return getProperty<int>(ids::EQ_BAND::filterType); }
-    void setFilterType(int filterType, juce::UndoManager* um)
-    {
-        setProperty(ids::EQ_BAND::filterType, filterType, um);
-    }
+    int getFilterType() const { return get(props::eqBand::filterType); }
+    void setFilterType(int filterType, juce::UndoManager* um) { set(props::eqBand::filterType, filterType, um); }
+    // clang-format on
 };
 
 /** Band i is item i. */
@@ -153,9 +100,9 @@ class EqReader : public Reader<EqType>
 public:
     using Reader::Reader;
 
-    bool getEnabled() const { return getProperty<bool>(ids::EQ::enabled); }
-    float getGain() const { return getProperty<float>(ids::EQ::gain_dB); }
-    void setGain(float gain_dB, juce::UndoManager* um) { setProperty(ids::EQ::gain_dB, gain_dB, um); }
+    bool getEnabled() const { return get(props::eq::enabled); }
+    float getGain() const { return get(props::eq::gain); }
+    void setGain(float gain_dB, juce::UndoManager* um) { set(props::eq::gain, gain_dB, um); }
 
     EqBandsReader getBands() const
     {
@@ -169,19 +116,15 @@ public:
     using Reader::Reader;
 
     juce::Uuid getUuid() const { return getProperty<juce::Uuid>(ids::_special::uuid); }
+    // clang-format off
     /** The input channel as the caller gave it. */
-    int getInputChannel() const { return getProperty<int>(ids::DIRECT_INPUT::inputChannel); }
-    void setInputChannel(int channel, juce::UndoManager* um)
-    {
-        setProperty(ids::DIRECT_INPUT::inputChannel, channel, um);
-    }
-    float getGain() const { return getProperty<float>(ids::DIRECT_INPUT::gain_dB); }
-    void setGain(float gain_dB, juce::UndoManager* um)
-    {
-        setProperty(ids::DIRECT_INPUT::gain_dB, gain_dB, um);
-    }
-    float getDelay() const { return getProperty<float>(ids::DIRECT_INPUT::delay_ms); }
-    void setDelay(float ms, juce::UndoManager* um) { setProperty(ids::DIRECT_INPUT::delay_ms, ms, um); }
+    int getInputChannel() const { return get(props::directInput::inputChannel); }
+    void setInputChannel(int channel, juce::UndoManager* um) { set(props::directInput::inputChannel, channel, um); }
+    float getGain() const { return get(props::directInput::gain); }
+    void setGain(float gain_dB, juce::UndoManager* um) { set(props::directInput::gain, gain_dB, um); }
+    float getDelay() const { return get(props::directInput::delay); }
+    void setDelay(float ms, juce::UndoManager* um) { set(props::directInput::delay, ms, um); }
+    // clang-format on
 
     /** Writes uuid, gain, delay, input channel. */
     void setFromDto(const dtos::DirectInputDto& dto);
@@ -196,7 +139,8 @@ public:
 
     bool hasDirectInput(int inputChannel) const { return positionOf(inputChannel).has_value(); }
 
-    /** Adds a direct input (gain -96 dB, delay 0) unless the input channel has one already. */
+    /** Adds a direct input (the record's gain and delay) unless the input channel has one
+        already. */
     void addDirectInput(int inputChannel);
 
     std::optional<DirectInputReader> findDirectInput(int inputChannel) const;
@@ -208,50 +152,46 @@ private:
     std::optional<int> positionOf(int inputChannel) const;
 };
 
-/** The reader of an input or an output channel. */
-template <typename TypeNodeT, typename Ids>
+/** The reader of an input or an output channel, over its property table P. */
+template <typename TypeNodeT, typename P>
 class ChannelReaderBase : public Reader<TypeNodeT>
 {
 public:
     using Reader<TypeNodeT>::Reader;
 
-    juce::String getName() const { return this->template getProperty<juce::String>(Ids::name); }
-    void setName(const juce::String& name, juce::UndoManager* um) { this->setProperty(Ids::name, name, um); }
-    float getGain() const { return this->template getProperty<float>(Ids::gain_dB); }
-    void setGain(float gain_dB, juce::UndoManager* um) { this->setProperty(Ids::gain_dB, gain_dB, um); }
-    bool getMute() const { return this->template getProperty<bool>(Ids::mute); }
-    void setMute(bool mute, juce::UndoManager* um) { this->setProperty(Ids::mute, mute, um); }
-    bool getSolo() const { return this->template getProperty<bool>(Ids::solo); }
-    void setSolo(bool solo, juce::UndoManager* um) { this->setProperty(Ids::solo, solo, um); }
-    bool getPolarisationFlip() const { return this->template getProperty<bool>(Ids::polarisationflip); }
-    void setPolarisationFlip(bool flip, juce::UndoManager* um)
-    {
-        this->setProperty(Ids::polarisationflip, flip, um);
-    }
+    // clang-format off
+    juce::String getName() const { return this->get(P::name); }
+    void setName(const juce::String& name, juce::UndoManager* um) { this->set(P::name, name, um); }
+    float getGain() const { return this->get(P::gain); }
+    void setGain(float gain_dB, juce::UndoManager* um) { this->set(P::gain, gain_dB, um); }
+    bool getMute() const { return this->get(P::mute); }
+    void setMute(bool mute, juce::UndoManager* um) { this->set(P::mute, mute, um); }
+    bool getSolo() const { return this->get(P::solo); }
+    void setSolo(bool solo, juce::UndoManager* um) { this->set(P::solo, solo, um); }
+    bool getPolarisationFlip() const { return this->get(P::polarisationFlip); }
+    void setPolarisationFlip(bool flip, juce::UndoManager* um) { this->set(P::polarisationFlip, flip, um); }
     /** Free text; empty by default. */
-    juce::String getColour() const { return this->template getProperty<juce::String>(Ids::colour); }
-    void setColour(const juce::String& colour, juce::UndoManager* um)
-    {
-        this->setProperty(Ids::colour, colour, um);
-    }
+    juce::String getColour() const { return this->get(P::colour); }
+    void setColour(const juce::String& colour, juce::UndoManager* um) { this->set(P::colour, colour, um); }
     /** -1 for none. */
-    int getHwChannel() const { return this->template getProperty<int>(Ids::hwChannel); }
-    void setHwChannel(int channel, juce::UndoManager* um) { this->setProperty(Ids::hwChannel, channel, um); }
-    float getDelay() const { return this->template getProperty<float>(Ids::delay_ms); }
-    void setDelay(float ms, juce::UndoManager* um) { this->setProperty(Ids::delay_ms, ms, um); }
+    int getHwChannel() const { return this->get(P::hwChannel); }
+    void setHwChannel(int channel, juce::UndoManager* um) { this->set(P::hwChannel, channel, um); }
+    float getDelay() const { return this->get(P::delay); }
+    void setDelay(float ms, juce::UndoManager* um) { this->set(P::delay, ms, um); }
+    // clang-format on
 
     EqReader getEq() const { return EqReader(this->getChild(types::EQ)); }
     DynamicsReader getDynamics() const { return DynamicsReader(this->getChild(types::DYNAMICS)); }
 };
 
-class InputChannelReader : public ChannelReaderBase<InputChannelType, detail::InputChannelIds>,
+class InputChannelReader : public ChannelReaderBase<InputChannelType, props::InputChannel>,
                            public JsonableProperties<InputChannelReader>
 {
 public:
     using ChannelReaderBase::ChannelReaderBase;
 };
 
-class OutputChannelReader : public ChannelReaderBase<OutputChannelType, detail::OutputChannelIds>
+class OutputChannelReader : public ChannelReaderBase<OutputChannelType, props::OutputChannel>
 {
 public:
     using ChannelReaderBase::ChannelReaderBase;

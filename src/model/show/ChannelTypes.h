@@ -84,6 +84,9 @@ public:
     void addDefaultProperties(juce::ValueTree tree) const override;
 };
 
+/** How many bands a new EQ has. */
+inline constexpr int eqBandCount = 8;
+
 /** Enabled, output gain; child: EQ_BANDS with the eight default bands. */
 class EqType : public TypeNode<NoDtoSupport>
 {

@@ -1,131 +1,56 @@
 #include "model/venue/LoudspeakerTree.h"
 
 #include "model/show/ChannelCount.h"
-#include "model/venue/StoredValues.h"
 
 namespace selvane::vt
 {
 
-namespace
-{
-const juce::Colour defaultLoudspeakerColour{0xffff0000};
-} // namespace
-
 void LoudspeakerType::addDefaultProperties(juce::ValueTree tree) const
 {
     TypeNode::addDefaultProperties(tree);
-    namespace id = ids::LOUDSPEAKER;
-    tree.setProperty(id::x, toVar(0.0f), nullptr);
-    tree.setProperty(id::y, toVar(0.0f), nullptr);
-    tree.setProperty(id::z, toVar(0.0f), nullptr);
-    tree.setProperty(id::name, toVar(juce::String()), nullptr);
-    tree.setProperty(id::num, toVar(0), nullptr);
-    tree.setProperty(id::colour, toVar(defaultLoudspeakerColour), nullptr);
-    tree.setProperty(id::group, toVar(juce::String()), nullptr);
-    tree.setProperty(id::status, toVar(LoudspeakerStatus::enabled), nullptr);
-    tree.setProperty(id::layer, toVar(juce::String()), nullptr);
-    tree.setProperty(id::icon, toVar(LoudspeakerIcon::custom), nullptr);
-    tree.setProperty(id::size, toVar(LoudspeakerSize::medium), nullptr);
-    tree.setProperty(id::type, toVar(LoudspeakerKind::point), nullptr);
-    tree.setProperty(id::horizontalDispersion, toVar(0.0f), nullptr);
-    tree.setProperty(id::verticalDispersion, toVar(0.0f), nullptr);
-    tree.setProperty(id::order, toVar(LoudspeakerOrder::first), nullptr);
-    tree.setProperty(id::xRef, toVar(0.0f), nullptr);
-    tree.setProperty(id::yRef, toVar(0.0f), nullptr);
-    tree.setProperty(id::zRef, toVar(0.0f), nullptr);
-    tree.setProperty(id::outputChannel, toVar(-1), nullptr);
-    tree.setProperty(id::delay_ms, toVar(0.0f), nullptr);
-    tree.setProperty(id::gain_dB, toVar(0.0f), nullptr);
-    tree.setProperty(id::immersivePerformerGainOffset, toVar(0.0f), nullptr);
-    tree.setProperty(id::immersivePerformerDelayOffset, toVar(0.0f), nullptr);
-    tree.setProperty(id::immersiveSpatialGainOffset, toVar(0.0f), nullptr);
-    tree.setProperty(id::immersiveSpatialDelayOffset, toVar(0.0f), nullptr);
-    tree.setProperty(id::rezerered_status, toVar(RezereredStatus::disabled), nullptr);
-    tree.setProperty(id::rezerered_gainOffset, toVar(0.0f), nullptr);
-    tree.setProperty(id::rezerered_delayOffset, toVar(0.0f), nullptr);
-    tree.setProperty(id::rezerered_height, toVar(0), nullptr);
-    tree.setProperty(id::tvl_status, toVar(TvlStatus::disabled), nullptr);
-    tree.setProperty(id::tvl_gainOffset, toVar(0.0f), nullptr);
-    tree.setProperty(id::tvl_delayOffset, toVar(0.0f), nullptr);
+    addDefaults(tree, props::loudspeaker::defaults);
 }
 
-juce::Colour LoudspeakerReader::getColour() const
+namespace
 {
-    return getProperty<juce::Colour>(ids::LOUDSPEAKER::colour, defaultLoudspeakerColour);
-}
+using dtos::venue::LoudspeakerDto;
+namespace p = props::loudspeaker;
 
-LoudspeakerStatus LoudspeakerReader::getStatus() const
-{
-    return venue::readEnum(*this, ids::LOUDSPEAKER::status, LoudspeakerStatus::enabled);
-}
-
-LoudspeakerIcon LoudspeakerReader::getIcon() const
-{
-    return venue::readEnum(*this, ids::LOUDSPEAKER::icon, LoudspeakerIcon::custom);
-}
-
-LoudspeakerSize LoudspeakerReader::getSize() const
-{
-    return venue::readEnum(*this, ids::LOUDSPEAKER::size, LoudspeakerSize::medium);
-}
-
-LoudspeakerKind LoudspeakerReader::getType() const
-{
-    return venue::readEnum(*this, ids::LOUDSPEAKER::type, LoudspeakerKind::point);
-}
-
-LoudspeakerOrder LoudspeakerReader::getOrder() const
-{
-    return venue::readEnum(*this, ids::LOUDSPEAKER::order, LoudspeakerOrder::first);
-}
-
-RezereredStatus LoudspeakerReader::getRezereredStatus() const
-{
-    return venue::readEnum(*this, ids::LOUDSPEAKER::rezerered_status, RezereredStatus::disabled);
-}
-
-TvlStatus LoudspeakerReader::getTvlStatus() const
-{
-    return venue::readEnum(*this, ids::LOUDSPEAKER::tvl_status, TvlStatus::disabled);
-}
+// The record's order.
+const auto recordCopy = std::make_tuple(
+    SetterCopy{&ReaderBase::setUuid, &LoudspeakerDto::uuid},
+    PartCopy{p::x, &LoudspeakerDto::position, &Vec3::x}, PartCopy{p::y, &LoudspeakerDto::position, &Vec3::y},
+    PartCopy{p::z, &LoudspeakerDto::position, &Vec3::z}, FieldCopy{p::num, &LoudspeakerDto::num},
+    SetterCopy{&LoudspeakerReader::setName, &LoudspeakerDto::name},
+    FieldCopy{p::status, &LoudspeakerDto::status}, FieldCopy{p::group, &LoudspeakerDto::group},
+    FieldCopy{p::layer, &LoudspeakerDto::layer}, FieldCopy{p::colour, &LoudspeakerDto::colour},
+    FieldCopy{p::type, &LoudspeakerDto::type}, FieldCopy{p::icon, &LoudspeakerDto::icon},
+    FieldCopy{p::size, &LoudspeakerDto::size},
+    FieldCopy{p::horizontalDispersion, &LoudspeakerDto::horizontalDispersion},
+    FieldCopy{p::verticalDispersion, &LoudspeakerDto::verticalDispersion},
+    FieldCopy{p::order, &LoudspeakerDto::order}, PartCopy{p::xRef, &LoudspeakerDto::reference, &Vec3::x},
+    PartCopy{p::yRef, &LoudspeakerDto::reference, &Vec3::y},
+    PartCopy{p::zRef, &LoudspeakerDto::reference, &Vec3::z},
+    FieldCopy{p::outputChannel, &LoudspeakerDto::outputChannel},
+    FieldCopy{p::delay, &LoudspeakerDto::delay_ms}, FieldCopy{p::gain, &LoudspeakerDto::gain_dB},
+    FieldCopy{p::immersivePerformerSystem, &LoudspeakerDto::performerSystem},
+    FieldCopy{p::immersiveSpatialSystem, &LoudspeakerDto::spatialSystem},
+    FieldCopy{p::immersivePerformerDelayOffset, &LoudspeakerDto::performerDelayOffset},
+    FieldCopy{p::immersivePerformerGainOffset, &LoudspeakerDto::performerGainOffset},
+    FieldCopy{p::immersiveSpatialDelayOffset, &LoudspeakerDto::spatialDelayOffset},
+    FieldCopy{p::immersiveSpatialGainOffset, &LoudspeakerDto::spatialGainOffset},
+    FieldCopy{p::rezereredStatus, &LoudspeakerDto::rezereredStatus},
+    FieldCopy{p::rezereredGainOffset, &LoudspeakerDto::rezereredGainOffset},
+    FieldCopy{p::rezereredDelayOffset, &LoudspeakerDto::rezereredDelayOffset},
+    FieldCopy{p::rezereredHeight, &LoudspeakerDto::rezereredHeight},
+    FieldCopy{p::tvlStatus, &LoudspeakerDto::tvlStatus},
+    FieldCopy{p::tvlGainOffset, &LoudspeakerDto::tvlGainOffset},
+    FieldCopy{p::tvlDelayOffset, &LoudspeakerDto::tvlDelayOffset});
+} // namespace
 
 void LoudspeakerReader::setFromDto(const dtos::venue::LoudspeakerDto& dto)
 {
-    setUuid(dto.uuid);
-    setX(dto.position.x, nullptr);
-    setY(dto.position.y, nullptr);
-    setZ(dto.position.z, nullptr);
-    setNum(dto.num, nullptr);
-    setName(dto.name, nullptr);
-    setStatus(dto.status, nullptr);
-    setGroup(dto.group, nullptr);
-    setLayer(dto.layer, nullptr);
-    setColour(dto.colour, nullptr);
-    setType(dto.type, nullptr);
-    setIcon(dto.icon, nullptr);
-    setSize(dto.size, nullptr);
-    setHorizontalDispersion(dto.horizontalDispersion, nullptr);
-    setVerticalDispersion(dto.verticalDispersion, nullptr);
-    setOrder(dto.order, nullptr);
-    setXRef(dto.reference.x, nullptr);
-    setYRef(dto.reference.y, nullptr);
-    setZRef(dto.reference.z, nullptr);
-    setOutputChannel(dto.outputChannel, nullptr);
-    setDelay(dto.delay_ms, nullptr);
-    setGain(dto.gain_dB, nullptr);
-    setImmersivePerformerSystem(dto.performerSystem, nullptr);
-    setImmersiveSpatialSystem(dto.spatialSystem, nullptr);
-    setImmersivePerformerDelayOffset(dto.performerDelayOffset, nullptr);
-    setImmersivePerformerGainOffset(dto.performerGainOffset, nullptr);
-    setImmersiveSpatialDelayOffset(dto.spatialDelayOffset, nullptr);
-    setImmersiveSpatialGainOffset(dto.spatialGainOffset, nullptr);
-    setRezereredStatus(dto.rezereredStatus, nullptr);
-    setRezereredGainOffset(dto.rezereredGainOffset, nullptr);
-    setRezereredDelayOffset(dto.rezereredDelayOffset, nullptr);
-    setRezereredHeight(dto.rezereredHeight, nullptr);
-    setTvlStatus(dto.tvlStatus, nullptr);
-    setTvlGainOffset(dto.tvlGainOffset, nullptr);
-    setTvlDelayOffset(dto.tvlDelayOffset, nullptr);
+    copyRecord(*this, dto, recordCopy, nullptr);
 }
 
 LoudspeakersReader::LoudspeakersReader()

@@ -26,196 +26,93 @@ public:
 
 class LoudspeakerReader : public Reader<LoudspeakerType>, public JsonableProperties<LoudspeakerReader>
 {
+    // Enumerations read a text outside their table as the default, with an ERROR line; a colour
+    // text that is no colour reads as the default red.
 public:
     using Reader::Reader;
 
     juce::Uuid getUuid() const { return getProperty<juce::Uuid>(ids::_special::uuid); }
 
-    float getX() const { return getProperty<float>(ids::LOUDSPEAKER::x); }
-    void setX(float x, juce::UndoManager* um) { setProperty(ids::LOUDSPEAKER::x, x, um); }
-    float getY() const { return getProperty<float>(ids::LOUDSPEAKER::y); }
-    void setY(float y, juce::UndoManager* um) { setProperty(ids::LOUDSPEAKER::y, y, um); }
-    float getZ() const { return getProperty<float>(ids::LOUDSPEAKER::z); }
-    void setZ(float z, juce::UndoManager* um) { setProperty(ids::LOUDSPEAKER::z, z, um); }
-    int getNum() const { return getProperty<int>(ids::LOUDSPEAKER::num); }
-    void setNum(int num, juce::UndoManager* um) { setProperty(ids::LOUDSPEAKER::num, num, um); }
-    juce::String getName() const { return getProperty<juce::String>(ids::LOUDSPEAKER::name); }
+    // clang-format off
+    float getX() const { return get(props::loudspeaker::x); }
+    void setX(float x, juce::UndoManager* um) { set(props::loudspeaker::x, x, um); }
+    float getY() const { return get(props::loudspeaker::y); }
+    void setY(float y, juce::UndoManager* um) { set(props::loudspeaker::y, y, um); }
+    float getZ() const { return get(props::loudspeaker::z); }
+    void setZ(float z, juce::UndoManager* um) { set(props::loudspeaker::z, z, um); }
+    int getNum() const { return get(props::loudspeaker::num); }
+    void setNum(int num, juce::UndoManager* um) { set(props::loudspeaker::num, num, um); }
+    juce::String getName() const { return get(props::loudspeaker::name); }
     /** An empty optional writes the empty text; "name" is never removed. */
-    void setName(const std::optional<juce::String>& name, juce::UndoManager* um)
-    {
-        setProperty(ids::LOUDSPEAKER::name, name.value_or(juce::String()), um);
-    }
-    /** A text that is no colour reads as the default red. */
-    juce::Colour getColour() const;
-    void setColour(juce::Colour colour, juce::UndoManager* um)
-    {
-        setProperty(ids::LOUDSPEAKER::colour, colour, um);
-    }
-    juce::String getGroup() const { return getProperty<juce::String>(ids::LOUDSPEAKER::group); }
-    void setGroup(const juce::String& group, juce::UndoManager* um)
-    {
-        setProperty(ids::LOUDSPEAKER::group, group, um);
-    }
-    juce::String getLayer() const { return getProperty<juce::String>(ids::LOUDSPEAKER::layer); }
-    void setLayer(const juce::String& layer, juce::UndoManager* um)
-    {
-        setProperty(ids::LOUDSPEAKER::layer, layer, um);
-    }
+    void setName(const std::optional<juce::String>& name, juce::UndoManager* um) { set(props::loudspeaker::name, name.value_or(juce::String()), um); }
+    juce::Colour getColour() const { return get(props::loudspeaker::colour); }
+    void setColour(juce::Colour colour, juce::UndoManager* um) { set(props::loudspeaker::colour, colour, um); }
+    juce::String getGroup() const { return get(props::loudspeaker::group); }
+    void setGroup(const juce::String& group, juce::UndoManager* um) { set(props::loudspeaker::group, group, um); }
+    juce::String getLayer() const { return get(props::loudspeaker::layer); }
+    void setLayer(const juce::String& layer, juce::UndoManager* um) { set(props::loudspeaker::layer, layer, um); }
 
-    // Enumerations: a text outside the table reads as the type's default, with an ERROR line.
-    LoudspeakerStatus getStatus() const;
-    void setStatus(LoudspeakerStatus status, juce::UndoManager* um)
-    {
-        setProperty(ids::LOUDSPEAKER::status, status, um);
-    }
-    LoudspeakerIcon getIcon() const;
-    void setIcon(LoudspeakerIcon icon, juce::UndoManager* um)
-    {
-        setProperty(ids::LOUDSPEAKER::icon, icon, um);
-    }
-    LoudspeakerSize getSize() const;
-    void setSize(LoudspeakerSize size, juce::UndoManager* um)
-    {
-        setProperty(ids::LOUDSPEAKER::size, size, um);
-    }
-    LoudspeakerKind getType() const;
-    void setType(LoudspeakerKind type, juce::UndoManager* um)
-    {
-        setProperty(ids::LOUDSPEAKER::type, type, um);
-    }
-    LoudspeakerOrder getOrder() const;
-    void setOrder(LoudspeakerOrder order, juce::UndoManager* um)
-    {
-        setProperty(ids::LOUDSPEAKER::order, order, um);
-    }
-    RezereredStatus getRezereredStatus() const;
-    void setRezereredStatus(RezereredStatus status, juce::UndoManager* um)
-    {
-        setProperty(ids::LOUDSPEAKER::rezerered_status, status, um);
-    }
-    TvlStatus getTvlStatus() const;
-    void setTvlStatus(TvlStatus status, juce::UndoManager* um)
-    {
-        setProperty(ids::LOUDSPEAKER::tvl_status, status, um);
-    }
+    LoudspeakerStatus getStatus() const { return get(props::loudspeaker::status); }
+    void setStatus(LoudspeakerStatus status, juce::UndoManager* um) { set(props::loudspeaker::status, status, um); }
+    LoudspeakerIcon getIcon() const { return get(props::loudspeaker::icon); }
+    void setIcon(LoudspeakerIcon icon, juce::UndoManager* um) { set(props::loudspeaker::icon, icon, um); }
+    LoudspeakerSize getSize() const { return get(props::loudspeaker::size); }
+    void setSize(LoudspeakerSize size, juce::UndoManager* um) { set(props::loudspeaker::size, size, um); }
+    LoudspeakerKind getType() const { return get(props::loudspeaker::type); }
+    void setType(LoudspeakerKind type, juce::UndoManager* um) { set(props::loudspeaker::type, type, um); }
+    LoudspeakerOrder getOrder() const { return get(props::loudspeaker::order); }
+    void setOrder(LoudspeakerOrder order, juce::UndoManager* um) { set(props::loudspeaker::order, order, um); }
+    RezereredStatus getRezereredStatus() const { return get(props::loudspeaker::rezereredStatus); }
+    void setRezereredStatus(RezereredStatus status, juce::UndoManager* um) { set(props::loudspeaker::rezereredStatus, status, um); }
+    TvlStatus getTvlStatus() const { return get(props::loudspeaker::tvlStatus); }
+    void setTvlStatus(TvlStatus status, juce::UndoManager* um) { set(props::loudspeaker::tvlStatus, status, um); }
 
-    float getHorizontalDispersion() const
-    {
-        return getProperty<float>(ids::LOUDSPEAKER::horizontalDispersion);
-    }
-    void setHorizontalDispersion(float degrees, juce::UndoManager* um)
-    {
-        setProperty(ids::LOUDSPEAKER::horizontalDispersion, degrees, um);
-    }
-    float getVerticalDispersion() const { return getProperty<float>(ids::LOUDSPEAKER::verticalDispersion); }
-    void setVerticalDispersion(float degrees, juce::UndoManager* um)
-    {
-        setProperty(ids::LOUDSPEAKER::verticalDispersion, degrees, um);
-    }
-    float getXRef() const { return getProperty<float>(ids::LOUDSPEAKER::xRef); }
-    void setXRef(float x, juce::UndoManager* um) { setProperty(ids::LOUDSPEAKER::xRef, x, um); }
-    float getYRef() const { return getProperty<float>(ids::LOUDSPEAKER::yRef); }
-    void setYRef(float y, juce::UndoManager* um) { setProperty(ids::LOUDSPEAKER::yRef, y, um); }
-    float getZRef() const { return getProperty<float>(ids::LOUDSPEAKER::zRef); }
-    void setZRef(float z, juce::UndoManager* um) { setProperty(ids::LOUDSPEAKER::zRef, z, um); }
+    float getHorizontalDispersion() const { return get(props::loudspeaker::horizontalDispersion); }
+    void setHorizontalDispersion(float degrees, juce::UndoManager* um) { set(props::loudspeaker::horizontalDispersion, degrees, um); }
+    float getVerticalDispersion() const { return get(props::loudspeaker::verticalDispersion); }
+    void setVerticalDispersion(float degrees, juce::UndoManager* um) { set(props::loudspeaker::verticalDispersion, degrees, um); }
+    float getXRef() const { return get(props::loudspeaker::xRef); }
+    void setXRef(float x, juce::UndoManager* um) { set(props::loudspeaker::xRef, x, um); }
+    float getYRef() const { return get(props::loudspeaker::yRef); }
+    void setYRef(float y, juce::UndoManager* um) { set(props::loudspeaker::yRef, y, um); }
+    float getZRef() const { return get(props::loudspeaker::zRef); }
+    void setZRef(float z, juce::UndoManager* um) { set(props::loudspeaker::zRef, z, um); }
 
     /** The 0-based output channel, -1 for none; a missing property reads 0. */
-    int getOutputChannel() const { return getProperty<int>(ids::LOUDSPEAKER::outputChannel); }
-    void setOutputChannel(int channel, juce::UndoManager* um)
-    {
-        setProperty(ids::LOUDSPEAKER::outputChannel, channel, um);
-    }
-    float getDelay() const { return getProperty<float>(ids::LOUDSPEAKER::delay_ms); }
-    void setDelay(float ms, juce::UndoManager* um) { setProperty(ids::LOUDSPEAKER::delay_ms, ms, um); }
-    float getGain() const { return getProperty<float>(ids::LOUDSPEAKER::gain_dB); }
-    void setGain(float gain_dB, juce::UndoManager* um)
-    {
-        setProperty(ids::LOUDSPEAKER::gain_dB, gain_dB, um);
-    }
+    int getOutputChannel() const { return get(props::loudspeaker::outputChannel); }
+    void setOutputChannel(int channel, juce::UndoManager* um) { set(props::loudspeaker::outputChannel, channel, um); }
+    float getDelay() const { return get(props::loudspeaker::delay); }
+    void setDelay(float ms, juce::UndoManager* um) { set(props::loudspeaker::delay, ms, um); }
+    float getGain() const { return get(props::loudspeaker::gain); }
+    void setGain(float gain_dB, juce::UndoManager* um) { set(props::loudspeaker::gain, gain_dB, um); }
 
-    /** Empty unless the property holds a non-empty text. */
-    std::optional<juce::Uuid> getImmersivePerformerSystem() const
-    {
-        return getProperty<std::optional<juce::Uuid>>(ids::LOUDSPEAKER::immersivePerformerSystem);
-    }
-    /** An empty optional leaves the property present with a void value. */
-    void setImmersivePerformerSystem(const std::optional<juce::Uuid>& system, juce::UndoManager* um)
-    {
-        setProperty(ids::LOUDSPEAKER::immersivePerformerSystem, system, um);
-    }
-    std::optional<juce::Uuid> getImmersiveSpatialSystem() const
-    {
-        return getProperty<std::optional<juce::Uuid>>(ids::LOUDSPEAKER::immersiveSpatialSystem);
-    }
-    void setImmersiveSpatialSystem(const std::optional<juce::Uuid>& system, juce::UndoManager* um)
-    {
-        setProperty(ids::LOUDSPEAKER::immersiveSpatialSystem, system, um);
-    }
+    /** Empty unless the property holds a non-empty text; an empty optional leaves the property
+        present with a void value. */
+    std::optional<juce::Uuid> getImmersivePerformerSystem() const { return get(props::loudspeaker::immersivePerformerSystem); }
+    void setImmersivePerformerSystem(const std::optional<juce::Uuid>& system, juce::UndoManager* um) { set(props::loudspeaker::immersivePerformerSystem, system, um); }
+    std::optional<juce::Uuid> getImmersiveSpatialSystem() const { return get(props::loudspeaker::immersiveSpatialSystem); }
+    void setImmersiveSpatialSystem(const std::optional<juce::Uuid>& system, juce::UndoManager* um) { set(props::loudspeaker::immersiveSpatialSystem, system, um); }
 
-    float getImmersivePerformerDelayOffset() const
-    {
-        return getProperty<float>(ids::LOUDSPEAKER::immersivePerformerDelayOffset);
-    }
-    void setImmersivePerformerDelayOffset(float ms, juce::UndoManager* um)
-    {
-        setProperty(ids::LOUDSPEAKER::immersivePerformerDelayOffset, ms, um);
-    }
-    float getImmersivePerformerGainOffset() const
-    {
-        return getProperty<float>(ids::LOUDSPEAKER::immersivePerformerGainOffset);
-    }
-    void setImmersivePerformerGainOffset(float dB, juce::UndoManager* um)
-    {
-        setProperty(ids::LOUDSPEAKER::immersivePerformerGainOffset, dB, um);
-    }
-    float getImmersiveSpatialDelayOffset() const
-    {
-        return getProperty<float>(ids::LOUDSPEAKER::immersiveSpatialDelayOffset);
-    }
-    void setImmersiveSpatialDelayOffset(float ms, juce::UndoManager* um)
-    {
-        setProperty(ids::LOUDSPEAKER::immersiveSpatialDelayOffset, ms, um);
-    }
-    float getImmersiveSpatialGainOffset() const
-    {
-        return getProperty<float>(ids::LOUDSPEAKER::immersiveSpatialGainOffset);
-    }
-    void setImmersiveSpatialGainOffset(float dB, juce::UndoManager* um)
-    {
-        setProperty(ids::LOUDSPEAKER::immersiveSpatialGainOffset, dB, um);
-    }
+    float getImmersivePerformerDelayOffset() const { return get(props::loudspeaker::immersivePerformerDelayOffset); }
+    void setImmersivePerformerDelayOffset(float ms, juce::UndoManager* um) { set(props::loudspeaker::immersivePerformerDelayOffset, ms, um); }
+    float getImmersivePerformerGainOffset() const { return get(props::loudspeaker::immersivePerformerGainOffset); }
+    void setImmersivePerformerGainOffset(float dB, juce::UndoManager* um) { set(props::loudspeaker::immersivePerformerGainOffset, dB, um); }
+    float getImmersiveSpatialDelayOffset() const { return get(props::loudspeaker::immersiveSpatialDelayOffset); }
+    void setImmersiveSpatialDelayOffset(float ms, juce::UndoManager* um) { set(props::loudspeaker::immersiveSpatialDelayOffset, ms, um); }
+    float getImmersiveSpatialGainOffset() const { return get(props::loudspeaker::immersiveSpatialGainOffset); }
+    void setImmersiveSpatialGainOffset(float dB, juce::UndoManager* um) { set(props::loudspeaker::immersiveSpatialGainOffset, dB, um); }
 
-    float getRezereredGainOffset() const
-    {
-        return getProperty<float>(ids::LOUDSPEAKER::rezerered_gainOffset);
-    }
-    void setRezereredGainOffset(float dB, juce::UndoManager* um)
-    {
-        setProperty(ids::LOUDSPEAKER::rezerered_gainOffset, dB, um);
-    }
-    float getRezereredDelayOffset() const
-    {
-        return getProperty<float>(ids::LOUDSPEAKER::rezerered_delayOffset);
-    }
-    void setRezereredDelayOffset(float ms, juce::UndoManager* um)
-    {
-        setProperty(ids::LOUDSPEAKER::rezerered_delayOffset, ms, um);
-    }
-    int getRezereredHeight() const { return getProperty<int>(ids::LOUDSPEAKER::rezerered_height); }
-    void setRezereredHeight(int height, juce::UndoManager* um)
-    {
-        setProperty(ids::LOUDSPEAKER::rezerered_height, height, um);
-    }
-    float getTvlGainOffset() const { return getProperty<float>(ids::LOUDSPEAKER::tvl_gainOffset); }
-    void setTvlGainOffset(float dB, juce::UndoManager* um)
-    {
-        setProperty(ids::LOUDSPEAKER::tvl_gainOffset, dB, um);
-    }
-    float getTvlDelayOffset() const { return getProperty<float>(ids::LOUDSPEAKER::tvl_delayOffset); }
-    void setTvlDelayOffset(float ms, juce::UndoManager* um)
-    {
-        setProperty(ids::LOUDSPEAKER::tvl_delayOffset, ms, um);
-    }
+    float getRezereredGainOffset() const { return get(props::loudspeaker::rezereredGainOffset); }
+    void setRezereredGainOffset(float dB, juce::UndoManager* um) { set(props::loudspeaker::rezereredGainOffset, dB, um); }
+    float getRezereredDelayOffset() const { return get(props::loudspeaker::rezereredDelayOffset); }
+    void setRezereredDelayOffset(float ms, juce::UndoManager* um) { set(props::loudspeaker::rezereredDelayOffset, ms, um); }
+    int getRezereredHeight() const { return get(props::loudspeaker::rezereredHeight); }
+    void setRezereredHeight(int height, juce::UndoManager* um) { set(props::loudspeaker::rezereredHeight, height, um); }
+    float getTvlGainOffset() const { return get(props::loudspeaker::tvlGainOffset); }
+    void setTvlGainOffset(float dB, juce::UndoManager* um) { set(props::loudspeaker::tvlGainOffset, dB, um); }
+    float getTvlDelayOffset() const { return get(props::loudspeaker::tvlDelayOffset); }
+    void setTvlDelayOffset(float ms, juce::UndoManager* um) { set(props::loudspeaker::tvlDelayOffset, ms, um); }
+    // clang-format on
 
     /** Writes every field of the record, uuid first; properties the defaults lack ("uuid" and
         the two system links) are appended in the record's order. */

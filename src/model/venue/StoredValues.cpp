@@ -7,13 +7,6 @@
 namespace selvane::vt::venue
 {
 
-void detail::logUnknownText(const juce::ValueTree& tree, const juce::Identifier& property,
-                            const juce::String& text, const juce::String& fallback)
-{
-    LOG_ERROR("{} property {} holds the unknown text \"{}\"; read as \"{}\"", tree.getType().toString(),
-              property.toString(), text, fallback);
-}
-
 Count<256> readSpeakerCount(const ReaderBase& reader, const juce::Identifier& property)
 {
     const auto stored = reader.getProperty<int>(property);

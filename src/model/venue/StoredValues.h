@@ -8,12 +8,6 @@
 namespace selvane::vt::venue
 {
 
-namespace detail
-{
-void logUnknownText(const juce::ValueTree& tree, const juce::Identifier& property, const juce::String& text,
-                    const juce::String& fallback);
-} // namespace detail
-
 /** The enum of a property's table text. A text outside the table (or a missing property) reads
     as `fallback`, the type's default, with an ERROR line; a reader over no tree reads `fallback`
     quietly. */
@@ -23,9 +17,7 @@ E readEnum(const ReaderBase& reader, const juce::Identifier& property, E fallbac
     if (const auto value = reader.tryGetProperty<E>(property))
         return *value;
     if (reader.isValid())
-        detail::logUnknownText(reader.getValueTree(), property,
-                               reader.getValueTree().getProperty(property).toString(),
-                               enumTable<E>().toString(fallback));
+        vt::detail::logUnknownText(reader.getValueTree(), property, enumTable<E>().toString(fallback));
     return fallback;
 }
 

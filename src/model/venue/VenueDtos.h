@@ -6,6 +6,7 @@
 #include "common/geometry/Geometry.h"
 #include "model/Counting.h"
 #include "model/enums/ModelEnums.h"
+#include "model/venue/LoudspeakerProperties.h"
 #include "model/vt/ValueForms.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -43,36 +44,39 @@ struct VenueLayerDto
 struct LoudspeakerDto
 {
     juce::Uuid uuid;
-    Vec3 position;
-    int num = 0;
+    Vec3 position{props::loudspeaker::x.defaultValue, props::loudspeaker::y.defaultValue,
+                  props::loudspeaker::z.defaultValue};
+    int num = props::loudspeaker::num.defaultValue;
+    /** Empty writes the default, the empty text. */
     std::optional<juce::String> name;
-    LoudspeakerStatus status = LoudspeakerStatus::enabled;
-    juce::String group;
-    juce::String layer;
-    juce::Colour colour{0xffff0000};
-    LoudspeakerKind type = LoudspeakerKind::point;
-    LoudspeakerIcon icon = LoudspeakerIcon::custom;
-    LoudspeakerSize size = LoudspeakerSize::medium;
-    float horizontalDispersion = 0.0f;
-    float verticalDispersion = 0.0f;
-    LoudspeakerOrder order = LoudspeakerOrder::first;
-    Vec3 reference; ///< the point the loudspeaker aims at
-    std::optional<juce::Uuid> performerSystem;
-    std::optional<juce::Uuid> spatialSystem;
-    float performerDelayOffset = 0.0f;
-    float performerGainOffset = 0.0f;
-    float spatialDelayOffset = 0.0f;
-    float spatialGainOffset = 0.0f;
-    RezereredStatus rezereredStatus = RezereredStatus::disabled;
-    float rezereredGainOffset = 0.0f;
-    float rezereredDelayOffset = 0.0f;
-    int rezereredHeight = 0;
-    TvlStatus tvlStatus = TvlStatus::disabled;
-    float tvlGainOffset = 0.0f;
-    float tvlDelayOffset = 0.0f;
-    int outputChannel = -1; ///< 0-based; -1 for none
-    float delay_ms = 0.0f;
-    float gain_dB = 0.0f;
+    LoudspeakerStatus status = props::loudspeaker::status.defaultValue;
+    juce::String group = props::loudspeaker::group.defaultValue;
+    juce::String layer = props::loudspeaker::layer.defaultValue;
+    juce::Colour colour = props::loudspeaker::colour.defaultValue;
+    LoudspeakerKind type = props::loudspeaker::type.defaultValue;
+    LoudspeakerIcon icon = props::loudspeaker::icon.defaultValue;
+    LoudspeakerSize size = props::loudspeaker::size.defaultValue;
+    float horizontalDispersion = props::loudspeaker::horizontalDispersion.defaultValue;
+    float verticalDispersion = props::loudspeaker::verticalDispersion.defaultValue;
+    LoudspeakerOrder order = props::loudspeaker::order.defaultValue;
+    Vec3 reference{props::loudspeaker::xRef.defaultValue, props::loudspeaker::yRef.defaultValue,
+                   props::loudspeaker::zRef.defaultValue}; ///< the point the loudspeaker aims at
+    std::optional<juce::Uuid> performerSystem = props::loudspeaker::immersivePerformerSystem.defaultValue;
+    std::optional<juce::Uuid> spatialSystem = props::loudspeaker::immersiveSpatialSystem.defaultValue;
+    float performerDelayOffset = props::loudspeaker::immersivePerformerDelayOffset.defaultValue;
+    float performerGainOffset = props::loudspeaker::immersivePerformerGainOffset.defaultValue;
+    float spatialDelayOffset = props::loudspeaker::immersiveSpatialDelayOffset.defaultValue;
+    float spatialGainOffset = props::loudspeaker::immersiveSpatialGainOffset.defaultValue;
+    RezereredStatus rezereredStatus = props::loudspeaker::rezereredStatus.defaultValue;
+    float rezereredGainOffset = props::loudspeaker::rezereredGainOffset.defaultValue;
+    float rezereredDelayOffset = props::loudspeaker::rezereredDelayOffset.defaultValue;
+    int rezereredHeight = props::loudspeaker::rezereredHeight.defaultValue;
+    TvlStatus tvlStatus = props::loudspeaker::tvlStatus.defaultValue;
+    float tvlGainOffset = props::loudspeaker::tvlGainOffset.defaultValue;
+    float tvlDelayOffset = props::loudspeaker::tvlDelayOffset.defaultValue;
+    int outputChannel = props::loudspeaker::outputChannel.defaultValue; ///< 0-based; -1 for none
+    float delay_ms = props::loudspeaker::delay.defaultValue;
+    float gain_dB = props::loudspeaker::gain.defaultValue;
 };
 
 } // namespace selvane::vt::dtos::venue

@@ -11,4 +11,11 @@ void detail::logRefusedValue(const juce::ValueTree& tree, const juce::Identifier
               tree.getType().toString(), property.toString());
 }
 
+void detail::logUnknownText(const juce::ValueTree& tree, const juce::Identifier& property,
+                            const juce::String& fallback)
+{
+    LOG_ERROR("{} property {} holds the unknown text \"{}\"; read as \"{}\"", tree.getType().toString(),
+              property.toString(), tree.getProperty(property).toString(), fallback);
+}
+
 } // namespace selvane::vt

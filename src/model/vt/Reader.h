@@ -5,27 +5,30 @@
 // message thread, like the trees.
 //
 // A concrete reader derives from Reader over its type node and names one getter and setter per
-// property, each setter taking the undo manager last:
+// property of its table (vt/Property.h), each setter taking the undo manager last:
 //
 //   class EqBandReader : public Reader<EqBandType>
 //   {
 //   public:
 //       using Reader::Reader; // from a tree; the implicit default constructor makes a new tree
-//       float getFrequency() const { return getProperty<float>(ids::EQ_BAND::freq); }
-//       void setFrequency(float hz, juce::UndoManager* um) { setProperty(ids::EQ_BAND::freq, hz, um); }
-//       void setFromDto(const dtos::EqBandDto& dto); // items of collections only
+//       float getFrequency() const { return get(props::eqBand::freq); }
+//       void setFrequency(float hz, juce::UndoManager* um) { set(props::eqBand::freq, hz, um); }
+//       void setFromDto(const dtos::EqBandDto& dto); // items of collections only: copyRecord
 //   };
 //
 // A reader never tests its tree's type and may hold an invalid tree: its getters then read
 // defaults and its setters write nothing. Setters never compare old and new values; the tree
 // ignores an unchanged value (no listener call, nothing for the undo manager).
 
+#include "model/vt/Property.h"
 #include "model/vt/TypeNode.h"
 #include "model/vt/ValueForms.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <optional>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace selvane::vt
@@ -35,6 +38,10 @@ namespace detail
 {
 /** Logs a value that a setter refused to store. */
 void logRefusedValue(const juce::ValueTree& tree, const juce::Identifier& property);
+
+/** Logs (ERROR) a stored text that is none of its enum's values, and the value read instead. */
+void logUnknownText(const juce::ValueTree& tree, const juce::Identifier& property,
+                    const juce::String& fallback);
 } // namespace detail
 
 class ReaderBase
@@ -139,7 +146,83 @@ public:
         : ReaderBase(std::move(tree))
     {
     }
+
+    /** The property read as its table says. Reading never fails: an enum text outside its
+        table, or a colour text that is no colour, reads as the table's default (an enum with a
+        logged line: the type node's reportUnknownText where it has one, else an ERROR); any
+        other value reads as its form does (a missing number reads 0, see getProperty). */
+    template <StoredValue T>
+    T get(const Property<T>& property) const
+    {
+        if constexpr (TableEnum<T>)
+        {
+            if (const auto value = tryGetProperty<T>(property.id))
+                return *value;
+            if (isValid())
+                reportUnknownText(property.id, enumTable<T>().toString(property.defaultValue));
+            return property.defaultValue;
+        }
+        else if constexpr (std::same_as<T, juce::Colour>)
+            return getProperty<T>(property.id, property.defaultValue);
+        else
+            return getProperty<T>(property.id);
+    }
+
+    /** The property, or empty when its stored value cannot be read. */
+    template <CheckedStoredValue T>
+    std::optional<T> tryGet(const Property<T>& property) const
+    {
+        return tryGetProperty<T>(property.id);
+    }
+
+    /** Writes the value in its stored form (see setProperty). */
+    template <StoredValue T>
+    void set(const Property<T>& property, const std::type_identity_t<T>& value,
+             juce::UndoManager* undoManager)
+    {
+        setProperty(property.id, value, undoManager);
+    }
+
+private:
+    void reportUnknownText(const juce::Identifier& property, const juce::String& fallback) const
+    {
+        if constexpr (requires { TypeNodeT::reportUnknownText(getValueTree(), property, fallback); })
+            TypeNodeT::reportUnknownText(getValueTree(), property, fallback);
+        else
+            detail::logUnknownText(getValueTree(), property, fallback);
+    }
 };
+
+namespace detail
+{
+template <typename ReaderT, typename Dto, typename T>
+void copyStep(ReaderT& reader, const Dto& dto, const FieldCopy<Dto, T>& step, juce::UndoManager* undoManager)
+{
+    reader.set(step.property, dto.*step.member, undoManager);
+}
+
+template <typename ReaderT, typename Dto, typename Member, typename T>
+void copyStep(ReaderT& reader, const Dto& dto, const PartCopy<Dto, Member, T>& step,
+              juce::UndoManager* undoManager)
+{
+    reader.set(step.property, dto.*step.member.*step.part, undoManager);
+}
+
+template <typename ReaderT, typename SetterReader, typename Dto, typename Arg, typename Member>
+void copyStep(ReaderT& reader, const Dto& dto, const SetterCopy<SetterReader, Dto, Arg, Member>& step,
+              juce::UndoManager* undoManager)
+{
+    (reader.*step.setter)(dto.*step.member, undoManager);
+}
+} // namespace detail
+
+/** Copies a record into the reader's tree, one step after another. */
+template <typename ReaderT, typename Dto, typename... Steps>
+void copyRecord(ReaderT& reader, const Dto& dto, const std::tuple<Steps...>& steps,
+                juce::UndoManager* undoManager)
+{
+    std::apply([&](const auto&... step) { (detail::copyStep(reader, dto, step, undoManager), ...); }, steps);
+}
 
 /** Marks readers whose properties the page's bridges serialise; carries nothing. */
 template <typename ReaderT>

@@ -2,8 +2,6 @@
 
 #include "common/log/Log.h"
 
-#include <algorithm>
-
 namespace selvane::osc
 {
 
@@ -13,54 +11,27 @@ CustomModuleManager::CustomModuleManager(const vt::CustomOscModulesReader& colle
                                          const vt::ImmersiveReader& immersiveToUse,
                                          const vt::VenueReader& venueToUse, SnapshotHub& hubToUse)
     : actionQueue(actionQueueToUse)
-    , collection(collectionToFollow)
     , channels(channelsToUse)
     , immersive(immersiveToUse)
     , venue(venueToUse)
     , hub(hubToUse)
+    , moduleTrees(collectionToFollow.getValueTree(), vt::types::CUSTOM_OSC_MODULE,
+                  {.make = [](const juce::ValueTree&) { return std::unique_ptr<BuiltModule>(); },
+                   .propertyChanged =
+                       [this](auto&, const juce::Identifier& property)
+                   {
+                       if (property == ids::CUSTOM_OSC_MODULE::id)
+                           reconcile();
+                   },
+                   .changed = [this] { reconcile(); }})
 {
-    for (const auto& child : collection.getValueTree())
-        if (child.hasType(vt::types::CUSTOM_OSC_MODULE))
-            moduleTrees.push_back(child);
-    reconcile();
-    collection.addListener(this);
-}
-
-CustomModuleManager::~CustomModuleManager()
-{
-    collection.removeListener(this);
-    modules.clear();
-}
-
-void CustomModuleManager::propertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
-{
-    if (property == ids::CUSTOM_OSC_MODULE::id && isFollowed(tree))
-        reconcile();
-}
-
-void CustomModuleManager::childAdded(juce::ValueTree& child)
-{
-    // Translations added inside a module are the module's business.
-    if (child.getParent() != collection.getValueTree() || !child.hasType(vt::types::CUSTOM_OSC_MODULE))
-        return;
-    if (!isFollowed(child))
-        moduleTrees.push_back(child);
-    reconcile();
-}
-
-void CustomModuleManager::childRemoved(juce::ValueTree& child, int)
-{
-    const auto found = std::find(moduleTrees.begin(), moduleTrees.end(), child);
-    if (found == moduleTrees.end())
-        return;
-    moduleTrees.erase(found);
     reconcile();
 }
 
 CustomModule* CustomModuleManager::getCustomModule(const juce::String& id) const
 {
     const auto found = modules.find(id);
-    return found == modules.end() ? nullptr : found->second.get();
+    return found == modules.end() ? nullptr : found->second;
 }
 
 void CustomModuleManager::setBindAddress(const juce::String& address)
@@ -70,42 +41,43 @@ void CustomModuleManager::setBindAddress(const juce::String& address)
         module->getModule().setBindAddress(address);
 }
 
-bool CustomModuleManager::isFollowed(const juce::ValueTree& tree) const
-{
-    return std::find(moduleTrees.begin(), moduleTrees.end(), tree) != moduleTrees.end();
-}
-
 void CustomModuleManager::reconcile()
 {
+    using Entry = vt::ChildObjectList<BuiltModule>::Entry;
+    auto& entries = moduleTrees.getEntries();
+
     // Each id belongs to the tree added last that holds it now.
-    std::map<juce::String, juce::ValueTree> owners;
-    for (const auto& tree : moduleTrees)
-        owners.insert_or_assign(vt::CustomOscModuleReader(tree).getId(), tree);
+    std::map<juce::String, Entry*> owners;
+    for (auto& entry : entries)
+        owners.insert_or_assign(vt::CustomOscModuleReader(entry.tree).getId(), &entry);
 
-    for (auto module = modules.begin(); module != modules.end();)
+    for (auto& entry : entries)
     {
-        const auto owner = owners.find(module->first);
-        if (owner != owners.end() && owner->second == module->second->getTree())
-            ++module;
-        else
-        {
-            const auto tree = module->second->getTree();
-            if (owner != owners.end() && isFollowed(tree) &&
-                vt::CustomOscModuleReader(tree).getId() == module->first)
-                LOG_WARNING("Custom OSC module id {} is used twice; the module added last is used",
-                            module->first);
-            module = modules.erase(module); // closes its port
-        }
-    }
-
-    for (const auto& [id, tree] : owners)
-    {
-        if (modules.count(id) != 0)
+        if (!entry.object)
             continue;
-        modules.emplace(id, std::make_unique<CustomModule>(vt::CustomOscModuleReader(tree), actionQueue,
-                                                           channels, immersive.getSources(),
-                                                           venue.getBoundaries(), hub, bindAddress));
+        const auto& builtId = entry.object->id;
+        const auto owner = owners.find(builtId);
+        if (owner != owners.end() && owner->second == &entry)
+            continue;
+        if (owner != owners.end() && vt::CustomOscModuleReader(entry.tree).getId() == builtId)
+            LOG_WARNING("Custom OSC module id {} is used twice; the module added last is used", builtId);
+        entry.object.reset(); // closes its port
     }
+
+    for (auto& [id, entry] : owners)
+    {
+        if (entry->object)
+            continue;
+        entry->object = std::make_unique<BuiltModule>(
+            BuiltModule{id, std::make_unique<CustomModule>(vt::CustomOscModuleReader(entry->tree),
+                                                           actionQueue, channels, immersive.getSources(),
+                                                           venue.getBoundaries(), hub, bindAddress)});
+    }
+
+    modules.clear();
+    for (const auto& entry : entries)
+        if (entry.object)
+            modules.emplace(entry.object->id, entry.object->module.get());
 }
 
 } // namespace selvane::osc

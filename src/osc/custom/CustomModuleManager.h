@@ -4,11 +4,11 @@
 // CUSTOM_OSC_MODULES collection, following the collection exactly.
 
 #include "model/immersive/ImmersiveReader.h"
+#include "model/vt/ChildObjectList.h"
 #include "osc/custom/CustomModule.h"
 
 #include <map>
 #include <memory>
-#include <vector>
 
 namespace selvane::osc
 {
@@ -18,28 +18,23 @@ namespace selvane::osc
     module under the new id, and when two trees share an id the one added last has the module;
     when it goes, the other gets one again. So no module outlives its tree or keeps a port open
     for a tree that is gone. Message thread only. */
-class CustomModuleManager : public vt::CustomOscModulesReader::Listener
+class CustomModuleManager
 {
 public:
-    using Modules = std::map<juce::String, std::unique_ptr<CustomModule>>;
+    /** The live modules by id, in id order; the manager owns them. */
+    using Modules = std::map<juce::String, CustomModule*>;
 
     /** Follows the collection from now on; module trees already in it get their modules at
         once (a local show builds the manager before it loads its file, so there are none). */
     CustomModuleManager(const vt::CustomOscModulesReader& collection, LockedQueue<Action>& actionQueue,
                         const vt::ChannelsReader& channels, const vt::ImmersiveReader& immersive,
                         const vt::VenueReader& venue, SnapshotHub& hub);
-    ~CustomModuleManager() override;
 
     CustomModuleManager(const CustomModuleManager&) = delete;
     CustomModuleManager& operator=(const CustomModuleManager&) = delete;
 
-    void propertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
-    void childAdded(juce::ValueTree& child) override;
-    void childRemoved(juce::ValueTree& child, int formerIndex) override;
-
     /** The module of that id, or null. */
     CustomModule* getCustomModule(const juce::String& id) const;
-    /** The live modules by id, in id order. */
     const Modules& getModules() const { return modules; }
 
     /** The local address the modules' ports are bound to from their next opening on (empty,
@@ -47,21 +42,27 @@ public:
     void setBindAddress(const juce::String& address);
 
 private:
-    /** Destroys the modules whose tree is gone, whose tree's "id" changed, or whose id another
-        tree added later also holds, and builds the modules that are missing. */
+    /** A module and the id it was built under. */
+    struct BuiltModule
+    {
+        juce::String id;
+        std::unique_ptr<CustomModule> module;
+    };
+
+    /** Destroys the modules whose tree's "id" changed or whose id another tree added later
+        also holds, and builds the modules that are missing. */
     void reconcile();
-    bool isFollowed(const juce::ValueTree& tree) const;
 
     LockedQueue<Action>& actionQueue;
-    vt::CustomOscModulesReader collection;
-    Modules modules;
-    /** The module trees of the collection, in the order they were added. */
-    std::vector<juce::ValueTree> moduleTrees;
     vt::ChannelsReader channels;
     vt::ImmersiveReader immersive;
     vt::VenueReader venue;
     SnapshotHub& hub;
     juce::String bindAddress;
+    Modules modules;
+    /** The module trees in the order they were added; reconcile gives the owners of their ids
+        a module. Last, so that it goes first. */
+    vt::ChildObjectList<BuiltModule> moduleTrees;
 };
 
 } // namespace selvane::osc

@@ -1,5 +1,6 @@
 #include "osc/translations/ChannelTranslationFactory.h"
 
+#include "model/show/ChannelRanges.h"
 #include "osc/translations/TranslationOptions.h"
 
 #include <algorithm>
@@ -41,9 +42,6 @@ const std::array<ChannelTarget, 11> channelTargets{{
     {"expander", &actions::SetExpander, Shape::dynamics},
     {"dynamics/gain", &actions::SetDynamicsGain, Shape::value},
 }};
-
-constexpr float defaultMin = -96.0f;
-constexpr float defaultMax = 24.0f;
 
 /** "gain" 0, "frequency" 1, "q" 2; anything else is the frequency. */
 float eqCode(const std::optional<juce::String>& property)
@@ -92,8 +90,8 @@ ChannelTranslationFactory<Type>::createTranslation(const vt::TranslationReader& 
     const auto code = shape == Shape::eq ? eqCode(options.property) : dynamicsCode(options.property);
     const auto channel = options.channel;
     const auto band = options.band;
-    const auto min = options.min.value_or(defaultMin);
-    const auto max = options.max.value_or(defaultMax);
+    const auto min = options.min.value_or(vt::ranges::channelFaderGain.min);
+    const auto max = options.max.value_or(vt::ranges::channelFaderGain.max);
 
     return [source = translation.getSource().toStdString(), group = ChannelTraits<Type>::group(), action,
             shape, code, channel, band, min,

@@ -1,6 +1,8 @@
 #include "osc/handlers/channels/ChannelActionProcessor.h"
 
 #include "common/log/Log.h"
+#include "model/show/ChannelCount.h"
+#include "model/show/ChannelRanges.h"
 #include "osc/OSCUtils.h"
 
 #include <algorithm>
@@ -12,8 +14,7 @@ namespace selvane::osc
 
 namespace
 {
-constexpr int maxChannels = 512;
-constexpr int numEqBands = 8;
+constexpr int maxChannels = vt::maxChannelCount;
 
 /** True when the first `count` values are finite numbers. */
 bool finite(const Action& action, std::size_t count)
@@ -31,19 +32,19 @@ void setDynamicsStage(StageReader stage, float selectorValue, float value)
     switch (*selector)
     {
     case 0:
-        stage.setThreshold(std::clamp(value, -60.0f, 0.0f), nullptr);
+        stage.setThreshold(vt::ranges::dynamicsThreshold.clamp(value), nullptr);
         break;
     case 1:
-        stage.setRatio(std::clamp(value, 1.0f, 20.0f), nullptr);
+        stage.setRatio(vt::ranges::dynamicsRatio.clamp(value), nullptr);
         break;
     case 2:
-        stage.setKnee(std::clamp(value, 0.0f, 40.0f), nullptr);
+        stage.setKnee(vt::ranges::dynamicsKnee.clamp(value), nullptr);
         break;
     case 3:
-        stage.setAttack(std::clamp(value, 0.0f, 200.0f), nullptr);
+        stage.setAttack(vt::ranges::dynamicsAttack.clamp(value), nullptr);
         break;
     case 4:
-        stage.setRelease(std::clamp(value, 0.0f, 200.0f), nullptr);
+        stage.setRelease(vt::ranges::dynamicsRelease.clamp(value), nullptr);
         break;
     default:
         break;
@@ -54,20 +55,20 @@ void setEqBand(const vt::EqReader& eq, float bandValue, float selectorValue, flo
 {
     const auto band = truncateToInt(bandValue);
     const auto selector = truncateToInt(selectorValue);
-    if (!band || *band < 1 || *band > numEqBands || !selector)
+    if (!band || *band < 1 || *band > vt::eqBandCount || !selector)
         return;
     // A stored EQ with fewer bands gives an invalid reader, which writes nothing.
     auto bandReader = eq.getBands()[*band - 1];
     switch (*selector)
     {
     case 0:
-        bandReader.setGain(std::clamp(value, -24.0f, 24.0f), nullptr);
+        bandReader.setGain(vt::ranges::eqGain.clamp(value), nullptr);
         break;
     case 1:
-        bandReader.setFrequency(std::clamp(value, 20.0f, 20000.0f), nullptr);
+        bandReader.setFrequency(vt::ranges::eqFrequency.clamp(value), nullptr);
         break;
     case 2:
-        bandReader.setQ(std::clamp(value, 0.1f, 10.0f), nullptr);
+        bandReader.setQ(vt::ranges::eqQ.clamp(value), nullptr);
         break;
     default:
         break;
@@ -131,7 +132,7 @@ const auto& channelOperations()
          { setEqBand(c.getEq(), band, selector, v); }},
         {&actions::SetEQOverallGain, 1,
          [](ChannelReader& c, float v, float, float)
-         { c.getEq().setGain(std::clamp(v, -24.0f, 24.0f), nullptr); }},
+         { c.getEq().setGain(vt::ranges::eqGain.clamp(v), nullptr); }},
         {&actions::SetExpander, 2,
          [](ChannelReader& c, float selector, float v, float)
          { setDynamicsStage(c.getDynamics().getExpander(), selector, v); }},
@@ -140,7 +141,7 @@ const auto& channelOperations()
          { setDynamicsStage(c.getDynamics().getCompressor(), selector, v); }},
         {&actions::SetDynamicsGain, 1,
          [](ChannelReader& c, float v, float, float)
-         { c.getDynamics().setMakeup(std::clamp(v, 0.0f, 24.0f), nullptr); }},
+         { c.getDynamics().setMakeup(vt::ranges::dynamicsMakeup.clamp(v), nullptr); }},
     }};
     return operations;
 }

@@ -136,6 +136,7 @@ TEST_F(Sources, EachSetterChangesExactlyItsPropertiesInOrder)
         {"setSourceInputs", "7", {sourceChange("inputs", "7")}},
         {"setSourceInputByIndex", "0, 9", {sourceChange("inputs", "9")}},
         {"removeSource", "", {"-SOURCE"}},
+        // The page sends the channel's number minus one: this is input channel 3.
         {"setSourceColorAndNameFromInputChannel",
          "2",
          {sourceChange("name", "Kick"), sourceChange("colour", "#AA0011")}},
@@ -285,6 +286,12 @@ TEST_F(Sources, NewSourcesTakeTheLowestFreeOscNumber)
     harness.call("setSourceOscId", on(sources()[2], "2"));
     harness.call("addSource");
     EXPECT_THAT(oscIds(), ElementsAre(3, std::nullopt, 2, 1));
+
+    // A control text from outside (a file, the Core) that is no table's keeps its number
+    // rather than ending the call.
+    sources()[3].getValueTree().setProperty(ids::SOURCE::control, "bogus", nullptr);
+    harness.call("addSource");
+    EXPECT_THAT(oscIds(), ElementsAre(3, std::nullopt, 2, 1, 3));
 }
 
 TEST_F(Sources, MonoAndStereoInputs)

@@ -116,9 +116,13 @@ OSCInterface::OSCInterface(web::EventSink& oscDataToUse, ShowManager& manager)
 OSCInterface::~OSCInterface()
 {
     showManager->removeListener(this);
+    auto* show = showManager->getCurrentShow();
     // A forwarder must not keep a pointer to a bridge that is gone.
-    if (auto* local = dynamic_cast<LocalShow*>(showManager->getCurrentShow()))
+    if (auto* local = dynamic_cast<LocalShow*>(show))
         leaveEveryForwarder(*local);
+    // Nor should the Core go on sending traffic that no page asked for any more.
+    if (remoteSubscriptionsMayBeLive && dynamic_cast<RemoteShow*>(show) != nullptr)
+        changeSubscription(Subscription::unsubscribeAll, {});
 }
 
 web::Options OSCInterface::buildOptions(const web::Options& initialOptions)
@@ -287,6 +291,7 @@ web::Options OSCInterface::buildOptions(const web::Options& initialOptions)
 
 void OSCInterface::showOpened(Show& show)
 {
+    remoteSubscriptionsMayBeLive = false;
     osc = show.getOscReader();
 }
 
@@ -296,6 +301,8 @@ void OSCInterface::showAboutToClose(Show& show)
     // can reach this bridge during the teardown, whatever its order.
     if (auto* local = dynamic_cast<LocalShow*>(&show))
         leaveEveryForwarder(*local);
+    // A remote show's subscriptions end with its link.
+    remoteSubscriptionsMayBeLive = false;
     osc = vt::OscReader();
 }
 
@@ -364,6 +371,10 @@ void OSCInterface::changeSubscription(Subscription change, const juce::String& m
                                                                  : catalogue::oscUnsubscribeAll();
         if (!v2::CoreConnection::sendRequest(remote->getConnection(), catalogue::makeRequest(entry)))
             LOG_WARNING("The Core request \"{}\" could not be sent", entry.name);
+        if (change == Subscription::subscribe)
+            remoteSubscriptionsMayBeLive = true;
+        else if (change == Subscription::unsubscribeAll)
+            remoteSubscriptionsMayBeLive = false;
         return;
     }
 

@@ -10,7 +10,8 @@
 // each forwarded message to the page as "osc-data" (module id, a space, the address); in a remote
 // show it asks the Core, whose traffic reaches the page through the web host. The bridge keeps
 // no list of subscriptions: the forwarders hold them, and the bridge takes itself off every
-// forwarder of the show when the show closes and when it is destroyed.
+// forwarder of the show when the show closes and when it is destroyed; a bridge destroyed after
+// subscribing on a Core asks it to stop all forwarding.
 //
 // The page's arguments are outside input: ports must be whole numbers (or texts of one) from -1
 // to 65535, ids and texts must be strings or numbers, switches booleans or whole numbers; a call
@@ -84,6 +85,9 @@ private:
     web::EventSink* oscData;
     ShowManager* showManager;
     vt::OscReader osc;
+    /** Set by a subscription sent to the current remote show's Core and cleared by one to stop
+        them all, so that a bridge destroyed while the Core still forwards can stop it. */
+    bool remoteSubscriptionsMayBeLive = false;
 };
 
 } // namespace selvane

@@ -423,4 +423,28 @@ TEST(OSCBridgeRemote, RequestsToACoreThatNeverAnsweredAreDroppedQuietly)
     EXPECT_EQ(web::toJsonText(bridge.getOscState()), defaultDocument);
 }
 
+TEST(OSCBridgeRemote, ABridgeDestroyedAfterSubscribingStopsTheCoresForwarding)
+{
+    BridgeRig rig;
+    ASSERT_TRUE(rig.openRemote());
+    auto& requests = rig.core->getRequestHandler();
+    const auto client = rig.core->getLatestClient()->getIndex();
+    RecordingEventSink sink;
+
+    // A bridge that never subscribed asks nothing of the Core.
+    auto before = requests.getRequests().size();
+    std::make_unique<OSCInterface>(sink, rig.manager()).reset();
+    pumpFor(200ms);
+    EXPECT_EQ(requests.getRequests().size(), before);
+
+    auto bridge = std::make_unique<OSCInterface>(sink, rig.manager());
+    BridgeHarness(*bridge).call("oscSubscribe", R"(["Desk"])");
+    ASSERT_TRUE(pumpUntil([&] { return requests.getOscSubscriptions(client) == juce::StringArray{"Desk"}; }));
+    before = requests.getRequests().size();
+    bridge.reset();
+    ASSERT_TRUE(pumpUntil([&] { return requests.getRequests().size() == before + 1; }));
+    EXPECT_EQ(requests.getRequests().back().name(), "osc/unsubscribeall");
+    EXPECT_TRUE(requests.getOscSubscriptions(client).isEmpty());
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "bridge/support/RecordingEventSink.h"
 #include "corelink/sync/SyncTreeIds.h"
 #include "coresim/RequestHandler.h"
+#include "model/vocabulary/Vocabulary.h"
 #include "osc/module/OSCModule.h"
 #include "osc/support/OscWire.h"
 #include "show/local/LocalShow.h"
@@ -445,6 +446,25 @@ TEST(OSCBridgeRemote, ABridgeDestroyedAfterSubscribingStopsTheCoresForwarding)
     ASSERT_TRUE(pumpUntil([&] { return requests.getRequests().size() == before + 1; }));
     EXPECT_EQ(requests.getRequests().back().name(), "osc/unsubscribeall");
     EXPECT_TRUE(requests.getOscSubscriptions(client).isEmpty());
+}
+
+TEST(OSCBridgeRemote, AnOscTreeWithoutItsModuleCollectionReadsAsHavingNoModules)
+{
+    // The Core's trees are outside input: a module list that is missing must not end the program.
+    BridgeRig rig;
+    auto& remote = rig.openRemoteWithoutCore();
+    auto tree = remote.getOscReader().getValueTree();
+    tree.removeChild(tree.getChildWithProperty(ids::_special::id, vt::collections::CUSTOM_OSC_MODULES),
+                     nullptr);
+    RecordingEventSink sink;
+    OSCInterface bridge(sink, rig.manager());
+    const BridgeHarness calls(bridge);
+
+    EXPECT_EQ(web::toJsonText(bridge.getOscState()), defaultDocument);
+    EXPECT_EQ(calls.call("addCustomOSCModule"), CallOutcome::noAnswer());
+    EXPECT_EQ(calls.call("removeCustomOSCModule", R"(["x"])"), CallOutcome::noAnswer());
+    EXPECT_EQ(calls.call("addCustomOSCModuleTranslation", R"(["x"])"), CallOutcome::noAnswer());
+    EXPECT_EQ(web::toJsonText(bridge.getOscState()), defaultDocument);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "bridge/show/ShowManagementInterface.h"
 #include "bridge/support/BridgeHarness.h"
 #include "bridge/support/BridgeRig.h"
+#include "corelink/sync/SyncTreeIds.h"
 #include "coresim/RequestHandler.h"
 #include "show/local/OfflineShow.h"
 
@@ -39,6 +40,20 @@ protected:
         for (const auto& entry : manager().getRecentlyOpenedShows().getEntries())
             paths.add(entry.path);
         return paths;
+    }
+
+    /** Waits until the remote show's SHOW tree is the Core's own copy (its full copy may come
+        after the Core has said it has a show loaded). */
+    bool waitForCoresShowTree(coresim::CoreSimulator& core)
+    {
+        return pumpUntil(
+            [&]
+            {
+                const auto coreShow = core.getTreeSync()->getTree(syncTreeIds::show);
+                return manager().hasShow() && coreShow.isValid() &&
+                       manager().getShow().getShowReader().getName() ==
+                           coreShow.getProperty("name").toString();
+            });
     }
 
     static juce::String quoted(const juce::String& text) { return juce::JSON::toString(juce::var(text)); }

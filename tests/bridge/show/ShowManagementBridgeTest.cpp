@@ -65,6 +65,7 @@ TEST_F(ShowManagementBridge, ShowJsonForEachKindOfShow)
 
     rig.closeShow();
     ASSERT_TRUE(rig.openRemote());
+    ASSERT_TRUE(waitForCoresShowTree(*rig.core));
     expectGolden("remote-show");
 
     rig.closeShow();
@@ -283,6 +284,7 @@ TEST_F(ShowManagementBridge, ConnectsToACoreOnlyWithAHostTextAndAnIntegerPort)
     ASSERT_NE(rig.remote(), nullptr);
     EXPECT_EQ(showState()["showType"].toString(), "live");
     ASSERT_TRUE(pumpUntil([&] { return static_cast<bool>(showState()["isRemoteShowLoaded"]); }));
+    ASSERT_TRUE(waitForCoresShowTree(core));
 
     // A name given on a remote show goes to the Core.
     calls.call("setShowName", R"(["On the Core"])");

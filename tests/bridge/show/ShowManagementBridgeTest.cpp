@@ -355,3 +355,34 @@ TEST_F(ShowManagementBridge, WithoutAShowTheStepsDoNothingOrFail)
     EXPECT_EQ(calls.call("setShowName", R"(["Nobody"])"), CallOutcome::noAnswer());
     EXPECT_EQ(showJson(), goldenText("show/no-show.json"));
 }
+
+TEST_F(ShowManagementBridge, OpeningAnotherCoreShowAsksAboutTheCoresUnsavedChanges)
+{
+    ASSERT_TRUE(rig.openRemote());
+    ASSERT_TRUE(waitForCoresShowTree(*rig.core));
+    rig.coreTree(syncTreeIds::show).setProperty("isDirty", true, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return static_cast<bool>(showState()["dirty"]); }));
+    auto& handler = rig.core->getRequestHandler();
+    const auto sent = handler.getRequests().size();
+
+    calls.call("openRemoteShow", R"(["show-2"])");
+    ASSERT_EQ(prompt().count(), 1u);
+    prompt().answer(SaveAnswer::cancel);
+    pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(handler.getRequests().size(), sent);
+
+    // "Yes": the Core saves, closes and opens the other show.
+    calls.call("openRemoteShow", R"(["show-2"])");
+    prompt().answer(SaveAnswer::yes);
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            const auto* loaded = handler.getStore().getLoadedShow();
+            return loaded != nullptr && loaded->id == "show-2";
+        }));
+    juce::StringArray payloads;
+    for (auto i = sent; i < handler.getRequests().size(); ++i)
+        payloads.add(handler.getRequests()[i].payload());
+    EXPECT_EQ(payloads, juce::StringArray(R"({"action":"save"})", R"({"action":"close"})",
+                                          R"({"action":"open","id":"show-2"})"));
+}

@@ -162,6 +162,16 @@ TEST_F(ShowTransferBridge, ACancelledSaveDialogWritesNothing)
     EXPECT_TRUE(filesBelow(showsFolder()).isEmpty());
 }
 
+TEST_F(ShowTransferBridge, ADownloadWhoseAnswerArrivedCompletesAfterTheShowHasClosed)
+{
+    auto download = startDownload("show-1");
+    ASSERT_EQ(dialogs().count(), 1u);
+    rig.closeShow();
+    dialogs().choose(showsFolder().getChildFile("Later"));
+    EXPECT_EQ(download.outcome(), CallOutcome::answered(Transfer::downloadedText));
+    EXPECT_TRUE(showsFolder().getChildFile("Later/Demo Show.orvikshow").existsAsFile());
+}
+
 TEST_F(ShowTransferBridge, BrokenOrHostileArchivesAreRefusedBeforeAnythingIsAsked)
 {
     const std::pair<const char*, juce::String> archives[]{

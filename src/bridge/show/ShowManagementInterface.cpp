@@ -92,7 +92,6 @@ ShowManagementInterface::ShowManagementInterface(ShowManager& manager, FileDialo
 
 ShowManagementInterface::~ShowManagementInterface()
 {
-    *alive = false;
     showManager.removeListener(this);
     fileChooser.close();
 }

@@ -190,9 +190,9 @@ juce::String RequestHandler::manageShows(const juce::var& request)
         const auto* show = store.findShow(id);
         if (show == nullptr)
             return failure("Unknown show id: " + id);
-        return success({{"id", id},
-                        {"name", show->name},
-                        {"data", juce::Base64::toBase64(show->archive.getData(), show->archive.getSize())}});
+        // The program reads the archive from "message"; "data" carries the same text.
+        const auto base64 = juce::Base64::toBase64(show->archive.getData(), show->archive.getSize());
+        return success({{"id", id}, {"name", show->name}, {"data", base64}, {"message", base64}});
     }
     if (action == "upload")
     {

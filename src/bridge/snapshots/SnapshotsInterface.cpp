@@ -4,6 +4,7 @@
 #include "bridge/kit/Json.h"
 #include "bridge/kit/Replies.h"
 #include "bridge/kit/ShowManagerAccess.h"
+#include "bridge/snapshots/SnapshotTransfer.h"
 #include "common/helpers/Helpers.h"
 #include "model/vocabulary/Vocabulary.h"
 #include "show/local/OfflineShow.h"
@@ -186,6 +187,20 @@ void SnapshotsInterface::openLocalSnapshotFolder() const
     const auto folder = offline->getSnapshotDirectory();
     if (folder != juce::File() && folder.isDirectory())
         revealFolder(folder);
+}
+
+void SnapshotsInterface::uploadSnapshot(const juce::String& type, const juce::String& name,
+                                        std::function<void(juce::var)> callback)
+{
+    snapshotTransfer::upload(showManager->getCurrentShow(), snapshotTransfer::userSnapshotFolder(), type,
+                             name, std::move(callback));
+}
+
+void SnapshotsInterface::downloadSnapshot(const juce::String& type, const juce::String& name,
+                                          std::function<void(juce::var)> callback)
+{
+    snapshotTransfer::download(showManager->getCurrentShow(), snapshotTransfer::userSnapshotFolder(), type,
+                               name, std::move(callback));
 }
 
 void SnapshotsInterface::setSnapshotTransitionTime(const juce::String& section, const juce::String& uuidText,

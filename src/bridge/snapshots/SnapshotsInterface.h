@@ -53,6 +53,12 @@ private:
     using Reply = Show::ReplyCallback;
 
     void openLocalSnapshotFolder() const;
+    /** A snapshot file of the user's documents folder to the current remote show's Core, and
+        back (snapshotTransfer); no page function calls them yet. */
+    void uploadSnapshot(const juce::String& type, const juce::String& name,
+                        std::function<void(juce::var)> callback);
+    void downloadSnapshot(const juce::String& type, const juce::String& name,
+                          std::function<void(juce::var)> callback);
     void setSnapshotTransitionTime(const juce::String& section, const juce::String& uuidText,
                                    float seconds) const;
 

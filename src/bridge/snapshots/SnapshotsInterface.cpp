@@ -170,12 +170,13 @@ web::Options SnapshotsInterface::buildOptions(const web::Options& initialOptions
         .withNativeFunction("setSnapshotTransitionTime",
                             [this](const Arguments& arguments, web::NativeFunctionCompletion)
                             {
-                                const auto address = readAddress(arguments);
+                                const auto section = web::textArgument(arguments, 0);
+                                const auto uuid = web::textArgument(arguments, 1);
                                 // Numbers only (no boolean, no text); a value that is no finite
                                 // float changes nothing.
                                 const auto seconds = web::floatArgument(arguments, 2);
-                                if (address && seconds)
-                                    setSnapshotTransitionTime(address->section, address->name, *seconds);
+                                if (section && uuid && seconds)
+                                    setSnapshotTransitionTime(*section, *uuid, *seconds);
                             });
 }
 

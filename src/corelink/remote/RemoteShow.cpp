@@ -133,6 +133,11 @@ void RemoteShow::downloadShow(const juce::String& id, ReplyCallback onDone)
     send(catalogue::downloadShow(id), passThrough(std::move(onDone)));
 }
 
+void RemoteShow::sendPassThroughRequest(const catalogue::Entry& entry, ReplyCallback onDone)
+{
+    send(entry, passThrough(std::move(onDone)));
+}
+
 void RemoteShow::uploadShow(const juce::File& showFile, ReplyCallback onDone)
 {
     const auto archive = createUploadArchive(showFile);

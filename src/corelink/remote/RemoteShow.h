@@ -70,6 +70,11 @@ public:
         the error JSON "Failed to create upload archive." at once and nothing is sent. */
     void uploadShow(const juce::File& showFile, ReplyCallback onDone);
 
+    /** Any request the show has no operation of its own for (snapshot file transfers, for
+        instance); answer as loadSnapshot. */
+    void sendPassThroughRequest(const v2::CoreConnection::RequestCatalogue::Entry& entry,
+                                ReplyCallback onDone);
+
     Connection& getConnection() { return connection; }
     vt::CoreShowManagerInfoReader& getCoreShowManagerInfo() { return coreShowManagerInfo; }
     vt::MainConfigReader& getMainConfig() { return mainConfig; }

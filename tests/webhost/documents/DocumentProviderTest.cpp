@@ -9,6 +9,7 @@
 #include "corelink/remote/RemoteShow.h"
 #include "show/support/ManagerTestSupport.h"
 #include "support/LogSince.h"
+#include "support/Pump.h"
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,41 @@ TEST_F(Provider, HostDocumentsOfALocalShow)
                     statuses[i]["status"] == juce::var("portOpenError"));
         EXPECT_FALSE(statuses[i].hasProperty("lastMessageAge"));
     }
+}
+
+TEST_F(Provider, AConnectedModuleReportsTheAgeOfItsLastMessage)
+{
+    rig.manager->openNewShow();
+    auto modules = rig.manager->getCurrentShow()->getOscReader().getCustomModules();
+    auto module = *modules.findById(modules.addModule());
+    module.setId("a", nullptr);
+    int port = 0;
+    {
+        juce::DatagramSocket probe;
+        ASSERT_TRUE(probe.bindToPort(0, "127.0.0.1"));
+        port = probe.getBoundPort();
+    }
+    module.setPort(port, nullptr);
+    module.setEnabled(true, nullptr);
+    juce::OSCSender sender;
+    ASSERT_TRUE(sender.connect("127.0.0.1", port));
+
+    auto customStatus = [this]
+    {
+        const auto statuses = juce::JSON::parse(juce::String(get("/oscdata.json").value_or("")));
+        return statuses[1];
+    };
+    // The port opens a second after it is set; a message that passes the gate makes it connected.
+    ASSERT_TRUE(test::pumpUntil(
+        [&]
+        {
+            sender.send("/ping");
+            return customStatus()["status"] == juce::var("connected");
+        }));
+    const auto status = customStatus();
+    EXPECT_EQ(status["id"].toString(), "a");
+    ASSERT_TRUE(status.hasProperty("lastMessageAge"));
+    EXPECT_TRUE(status["lastMessageAge"].isInt() || status["lastMessageAge"].isInt64());
 }
 
 TEST_F(Provider, HardwareCountsOfACoreAreClamped)

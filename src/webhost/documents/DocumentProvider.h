@@ -77,6 +77,12 @@ public:
         the path's first "/". Nothing for a path that names neither a document nor an entry. */
     std::optional<web::Resource> getResource(const juce::String& path) const;
 
+    /** getResource as the bridge options take it; the provider must outlive it. */
+    web::ResourceProvider asResourceProvider() const
+    {
+        return [this](const juce::String& path) { return getResource(path); };
+    }
+
     /** "/" gives "index.html"; otherwise the text after the first "/" (empty without one). */
     static juce::String nameFromPath(const juce::String& path);
 

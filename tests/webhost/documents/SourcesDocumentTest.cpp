@@ -39,7 +39,8 @@ SourcesReader goldenSources()
 {
     SourcesReader sources;
     auto vocal = sources.addSourceWithPosition({14.0f, 0.5f, 1.5f});
-    vocal.setUuid(juce::Uuid("01234567-89AB-CDEF-0123-456789ABCDEF"));
+    // Stored in the dashed upper-case form; written as 32 lower-case digits.
+    vocal.getValueTree().setProperty(ids::_special::uuid, "01234567-89AB-CDEF-0123-456789ABCDEF", nullptr);
     vocal.setName("Vocal \"lead\"", nullptr);
     vocal.setType(SourceKind::performer, nullptr);
     vocal.setOscId(0, nullptr);

@@ -48,4 +48,17 @@ Resource toJsonResource(const rapidjson::Value& document)
     return resource;
 }
 
+std::optional<Resource> toCheckedJsonResource(const rapidjson::Value& document)
+{
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    if (!document.Accept(writer) || !writer.IsComplete())
+        return std::nullopt;
+    Resource resource;
+    resource.data.resize(buffer.GetSize());
+    std::memcpy(resource.data.data(), buffer.GetString(), buffer.GetSize());
+    resource.mimeType = "application/json";
+    return resource;
+}
+
 } // namespace selvane::web

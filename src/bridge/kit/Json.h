@@ -10,6 +10,8 @@
 
 #include <rapidjson/document.h>
 
+#include <optional>
+
 namespace selvane::web
 {
 
@@ -26,5 +28,9 @@ juce::String toJsonText(const rapidjson::Value& document);
 
 /** The document as the page fetches it: compact, "application/json". */
 Resource toJsonResource(const rapidjson::Value& document);
+
+/** As toJsonResource, or nothing when the writer stops part-way (a number that is not finite):
+    a document cut short must never reach the page as if it were whole. */
+std::optional<Resource> toCheckedJsonResource(const rapidjson::Value& document);
 
 } // namespace selvane::web

@@ -14,6 +14,7 @@
 // Message thread only: the connection, the show manager and the OSC bridge all call from there.
 
 #include "bridge/kit/EventSink.h"
+#include "bridge/kit/OscDataSink.h"
 #include "corelink/connection/ClientToCoreConnection.h"
 #include "show/manager/ShowManager.h"
 
@@ -29,6 +30,7 @@ namespace selvane
 
 class OSCDataReceiver : public v2::CoreConnection::ClientToCoreConnection::Listener,
                         public ShowManager::Listener,
+                        public web::OscDataSink,
                         private juce::Timer
 {
 public:
@@ -52,7 +54,7 @@ public:
     OSCDataReceiver& operator=(const OSCDataReceiver&) = delete;
 
     /** One "osc-data" event with the text, now or, past the budget, later. */
-    void emitOscData(const juce::String& text);
+    void emitOscData(const juce::String& text) override;
 
     /** A remote show: listens on its connection. Nothing is sent to the Core. */
     void showOpened(Show& show) override;

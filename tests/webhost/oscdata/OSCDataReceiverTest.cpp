@@ -192,12 +192,14 @@ TEST(OscDataReceiver, OfflineTextsGoOutAtOnceUpToTheBudgetThenWaitDistinctAndBou
     OSCDataReceiver receiver(sink, rig.manager());
     LogSince log;
 
-    // A flood handed in without the message loop running: only the budget goes out now.
+    // A flood handed in as the OSC bridge does, without the message loop running: only the
+    // budget goes out now.
+    web::OscDataSink& bridgeSide = receiver;
     const int flood = 1000;
     for (int i = 0; i < flood; ++i)
-        receiver.emitOscData("mod /" + juce::String(i));
+        bridgeSide.emitOscData("mod /" + juce::String(i));
     for (int i = 0; i < 50; ++i)
-        receiver.emitOscData("mod /20"); // already waiting: adds nothing
+        bridgeSide.emitOscData("mod /20"); // already waiting: adds nothing
     constexpr auto budget = static_cast<std::size_t>(OSCDataReceiver::maxEventsPerInterval);
     constexpr auto room = OSCDataReceiver::maxWaitingTexts;
     EXPECT_EQ(sink.events.size(), budget);

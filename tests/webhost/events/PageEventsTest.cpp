@@ -70,9 +70,14 @@ TEST(DataChangedEventEmitter, AChangeWhoseTickFallsWhileHiddenIsLostNotRepeated)
     Notifier notifier;
     DataChangedEventEmitter emitter(sink, "systems");
     notifier.addListener(&emitter);
+    // Started after the emitter with the same period: once it has ticked, so has the emitter.
+    RecordingEventSink probeSink;
+    DataChangedEventEmitter probe(probeSink, "probe");
+    notifier.addListener(&probe);
 
     sink.visible = false;
     notifier.notify(juce::Identifier("systems"));
+    ASSERT_TRUE(pumpUntil([&] { return !probeSink.events.empty(); }));
     pumpFor(severalTicks);
     sink.visible = true;
     pumpFor(severalTicks);
@@ -81,6 +86,7 @@ TEST(DataChangedEventEmitter, AChangeWhoseTickFallsWhileHiddenIsLostNotRepeated)
     notifier.notify(juce::Identifier("systems"));
     EXPECT_TRUE(pumpUntil([&] { return sink.events.size() == 1; }));
 
+    notifier.removeListener(&probe);
     notifier.removeListener(&emitter);
 }
 

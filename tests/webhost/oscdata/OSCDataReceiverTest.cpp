@@ -125,6 +125,7 @@ TEST_F(OscDataReceiverTest, ClosingTheRemoteShowSendsTheStopMessageOnceThenHears
 {
     OSCDataReceiver receiver(sink, rig.manager());
     auto& core = client();
+    pumpFor(100ms); // whatever the show still had on its way to the Core has arrived
     const auto before = core.getReceivedBytes().getSize();
 
     rig.closeShow();
@@ -134,10 +135,12 @@ TEST_F(OscDataReceiverTest, ClosingTheRemoteShowSendsTheStopMessageOnceThenHears
 
     // Exactly the 35 bytes: magic, body length 27, group 2, "osc/forwarding/stopall" and a zero.
     const auto& received = core.getReceivedBytes();
-    ASSERT_EQ(received.getSize() - before, 35u);
     const std::string expected = std::string("\x73\x75\x84\xC3\x1B\x00\x00\x00\x02\x00\x00\x00", 12) +
                                  "osc/forwarding/stopall" + std::string(1, '\0');
-    EXPECT_EQ(std::string(static_cast<const char*>(received.getData()) + before, 35), expected);
+    ASSERT_GE(received.getSize(), before + 35);
+    EXPECT_EQ(std::string(static_cast<const char*>(received.getData()) + received.getSize() - 35, 35),
+              expected);
+    EXPECT_EQ(received.getSize() - before, 35u);
 
     // An offline show next: nothing attaches, and closing it sends nothing to any Core.
     rig.openOffline();

@@ -95,8 +95,21 @@ void OSCDataReceiver::messageReceived(Connection& connection, std::uint32_t grou
     emitOscData(*text);
 }
 
+void OSCDataReceiver::emitEventIfBrowserIsVisible(const juce::Identifier& eventId, const juce::var& payload)
+{
+    if (eventId == web::events::oscData && payload.isString())
+        emitOscData(payload.toString());
+    else
+        browser.emitEventIfBrowserIsVisible(eventId, payload);
+}
+
 void OSCDataReceiver::emitOscData(const juce::String& text)
 {
+    if (const auto size = text.getNumBytesAsUTF8(); size > maxTextBytes)
+    {
+        refuse(size, "it is too long for an OSC text");
+        return;
+    }
     if (!isTimerRunning())
         startTimer(intervalMs);
     if (waiting.empty() && sentInInterval < maxEventsPerInterval)
@@ -151,8 +164,7 @@ void OSCDataReceiver::refuse(std::size_t payloadSize, const char* reason)
 {
     ++numRefused;
     if (dueForReport(refusalReported, lastRefusalReportMs))
-        LOG_ERROR("Refused OSC data of {} bytes from the Core: {} ({} refused so far)", payloadSize, reason,
-                  numRefused);
+        LOG_ERROR("Refused OSC data of {} bytes: {} ({} refused so far)", payloadSize, reason, numRefused);
 }
 
 void OSCDataReceiver::reportDrops(bool force)

@@ -9,12 +9,15 @@
 // that wait, each distinct text once (the page keeps every distinct text once anyway), up to
 // `maxWaitingTexts`; the rest are dropped and counted, with at most one WARNING line a second.
 // So a Core flooding OSC data cannot fill the page's event stream or this object's memory.
-// Group-4 payloads that are not UTF-8 text or longer than `maxTextBytes` are refused.
+// Group-4 payloads that are not UTF-8 text, and texts longer than `maxTextBytes`, are refused.
+//
+// The receiver is also the event sink of the OSC settings bridge: the bridge's "osc-data" events
+// (texts of the offline show's forwarded messages) go through the same bound; any other event
+// is passed on to the page unchanged.
 //
 // Message thread only: the connection, the show manager and the OSC bridge all call from there.
 
 #include "bridge/kit/EventSink.h"
-#include "bridge/kit/OscDataSink.h"
 #include "corelink/connection/ClientToCoreConnection.h"
 #include "show/manager/ShowManager.h"
 
@@ -30,7 +33,7 @@ namespace selvane
 
 class OSCDataReceiver : public v2::CoreConnection::ClientToCoreConnection::Listener,
                         public ShowManager::Listener,
-                        public web::OscDataSink,
+                        public web::EventSink,
                         private juce::Timer
 {
 public:
@@ -54,7 +57,10 @@ public:
     OSCDataReceiver& operator=(const OSCDataReceiver&) = delete;
 
     /** One "osc-data" event with the text, now or, past the budget, later. */
-    void emitOscData(const juce::String& text) override;
+    void emitOscData(const juce::String& text);
+
+    /** "osc-data" with a text: as emitOscData. Anything else goes to the page as it is. */
+    void emitEventIfBrowserIsVisible(const juce::Identifier& eventId, const juce::var& payload) override;
 
     /** A remote show: listens on its connection. Nothing is sent to the Core. */
     void showOpened(Show& show) override;

@@ -118,7 +118,7 @@ TEST_F(OscDataReceiverTest, PayloadsArePassedOnAsTheirTextAndMalformedOnesAreRef
     expected.emplace_back(juce::String::repeatedString("b", static_cast<int>(OSCDataReceiver::maxTextBytes)));
     EXPECT_EQ(sink.payloadsOf(oscData), expected);
     EXPECT_EQ(receiver.getNumRefused(), 2u);
-    EXPECT_TRUE(log.contains("Refused OSC data of 8 bytes from the Core: it is not UTF-8 text"));
+    EXPECT_TRUE(log.contains("Refused OSC data of 8 bytes: it is not UTF-8 text"));
 }
 
 TEST_F(OscDataReceiverTest, ClosingTheRemoteShowSendsTheStopMessageOnceThenHearsNothing)
@@ -195,14 +195,14 @@ TEST(OscDataReceiver, OfflineTextsGoOutAtOnceUpToTheBudgetThenWaitDistinctAndBou
     OSCDataReceiver receiver(sink, rig.manager());
     LogSince log;
 
-    // A flood handed in as the OSC bridge does, without the message loop running: only the
-    // budget goes out now.
-    web::OscDataSink& bridgeSide = receiver;
+    // A flood handed in as the OSC settings bridge does, as events on the receiver, without the
+    // message loop running: only the budget goes out now.
+    web::EventSink& bridgeSide = receiver;
     const int flood = 1000;
     for (int i = 0; i < flood; ++i)
-        bridgeSide.emitOscData("mod /" + juce::String(i));
+        bridgeSide.emitEventIfBrowserIsVisible(oscData, "mod /" + juce::String(i));
     for (int i = 0; i < 50; ++i)
-        bridgeSide.emitOscData("mod /20"); // already waiting: adds nothing
+        bridgeSide.emitEventIfBrowserIsVisible(oscData, "mod /20"); // already waiting: adds nothing
     constexpr auto budget = static_cast<std::size_t>(OSCDataReceiver::maxEventsPerInterval);
     constexpr auto room = OSCDataReceiver::maxWaitingTexts;
     EXPECT_EQ(sink.events.size(), budget);
@@ -218,10 +218,22 @@ TEST(OscDataReceiver, OfflineTextsGoOutAtOnceUpToTheBudgetThenWaitDistinctAndBou
     EXPECT_TRUE(log.contains("OSC data came faster than the page takes it: dropped 1 texts (1 so far)"));
     EXPECT_TRUE(pumpUntil([&] { return log.contains("texts (724 so far)"); }));
 
-    // Once quiet, a new text goes out at once again.
+    // Once quiet, a new text goes out at once again; other events pass through unchanged, and
+    // a text too long for OSC is refused on this side too.
     pumpFor(200ms);
-    receiver.emitOscData("mod /again");
-    EXPECT_EQ(sink.events.back().payload, juce::var("mod /again"));
+    sink.clear();
+    bridgeSide.emitEventIfBrowserIsVisible(oscData, "mod /again");
+    bridgeSide.emitEventIfBrowserIsVisible("data-changed", "osc");
+    bridgeSide.emitEventIfBrowserIsVisible(oscData, 5);
+    bridgeSide.emitEventIfBrowserIsVisible(
+        oscData, juce::String::repeatedString("c", static_cast<int>(OSCDataReceiver::maxTextBytes) + 1));
+    ASSERT_EQ(sink.events.size(), 3u);
+    EXPECT_EQ(sink.events[0].id, oscData);
+    EXPECT_EQ(sink.events[0].payload, juce::var("mod /again"));
+    EXPECT_EQ(sink.events[1].id, juce::Identifier("data-changed"));
+    EXPECT_EQ(sink.events[1].payload, juce::var("osc"));
+    EXPECT_EQ(sink.events[2].payload, juce::var(5));
+    EXPECT_EQ(receiver.getNumRefused(), 1u);
 }
 
 TEST_F(OscDataReceiverTest, AFloodFromTheCoreIsBoundedAndEveryTextIsAccountedFor)

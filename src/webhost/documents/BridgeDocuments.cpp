@@ -39,6 +39,9 @@ void addBridgeDocuments(DocumentProvider& provider, const BridgeDocumentSources&
     add(provider, "mainControls.json", bridges.mainControls, &MainControlsInterface::getMainControlsState);
     add(provider, "coreConnection.json", bridges.coreConnection,
         &CoreConnectionInterface::getCoreConnectionState);
+    add(provider, "show.json", bridges.showManagement, &ShowManagementInterface::getShowState);
+    add(provider, "snapshots.json", bridges.snapshots, &SnapshotsInterface::getSnapshotsState);
+    add(provider, "osc.json", bridges.osc, &OSCInterface::getOscState);
 }
 
 } // namespace selvane

@@ -10,6 +10,10 @@
 #include "bridge/audio/MainControlsInterface.h"
 #include "bridge/channels/ChannelsInterface.h"
 #include "bridge/core/CoreConnectionInterface.h"
+#include "bridge/osc/OSCInterface.h"
+#include "bridge/show/ShowManagementInterface.h"
+#include "bridge/snapshots/SnapshotsInterface.h"
+#include "bridge/sources/SourcesInterface.h"
 #include "bridge/venue/LoudspeakersInterface.h"
 #include "bridge/venue/SystemsInterface.h"
 #include "bridge/venue/VenueInterface.h"
@@ -32,8 +36,17 @@ struct BridgeDocumentSources
     const AudioTestInterface* audioTest = nullptr;
     const MainControlsInterface* mainControls = nullptr;
     const CoreConnectionInterface* coreConnection = nullptr;
+    const ShowManagementInterface* showManagement = nullptr;
+    const SnapshotsInterface* snapshots = nullptr;
+    const OSCInterface* osc = nullptr;
     /** The sources the sources bridge follows; "sources.json" also needs the venue bridge. */
     std::function<vt::immersive::SourcesReader()> sources;
+
+    /** The sources that `bridge` follows, for `sources`. */
+    static std::function<vt::immersive::SourcesReader()> of(const SourcesInterface& bridge)
+    {
+        return [&bridge] { return bridge.getSourcesReader(); };
+    }
 };
 
 void addBridgeDocuments(DocumentProvider& provider, const BridgeDocumentSources& bridges);

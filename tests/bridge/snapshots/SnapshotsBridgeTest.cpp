@@ -252,7 +252,15 @@ TEST_F(SnapshotsBridge, NamesThatAreNoPlainFileNamesGetTheErrorReplyAndWriteNoth
 {
     openSavedShow();
     ASSERT_EQ(calls.call("storeSnapshot", R"(["input", "Keep"])"), success);
-    const auto before = filesBelow(temp.getFile().getParentDirectory());
+    // The show's own folder, and the places a name could lead out to (other tests write
+    // beside the show's folder at the same time, so that is not watched as a whole).
+    const auto before = filesBelow(temp.getFile());
+    const juce::Array<juce::File> outside{juce::File("/tmp/Escape"),
+                                          juce::File("/tmp/Escape.xml"),
+                                          temp.getFile().getSiblingFile("Escape"),
+                                          temp.getFile().getSiblingFile("Escape.xml"),
+                                          juce::File("~/Escape"),
+                                          juce::File("~/Escape.xml")};
 
     const juce::StringArray names{"..", "../Escape", "a/b",  "~",           "~Escape",
                                   "",   "  ",        "a\\b", "/tmp/Escape", "Dot."};
@@ -269,7 +277,9 @@ TEST_F(SnapshotsBridge, NamesThatAreNoPlainFileNamesGetTheErrorReplyAndWriteNoth
         EXPECT_EQ(calls.call("storeSnapshot", "[" + quoted(section) + ", \"Escape\"]"), error);
         EXPECT_EQ(calls.call("deleteSnapshot", "[" + quoted(section) + ", \"Keep\"]"), error);
     }
-    EXPECT_EQ(filesBelow(temp.getFile().getParentDirectory()), before);
+    EXPECT_EQ(filesBelow(temp.getFile()), before);
+    for (const auto& file : outside)
+        EXPECT_FALSE(file.exists()) << file.getFullPathName();
     EXPECT_TRUE(snapshotFile("input", "Keep").existsAsFile());
 }
 

@@ -5,6 +5,7 @@
 #include "webhost/documents/SourcesDocument.h"
 #include "webhost/documents/VenueDocuments.h"
 
+#include "bridge/support/RecordingEventSink.h"
 #include "show/support/ManagerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -38,11 +39,23 @@ TEST(BridgeDocuments, EachNameIsAnsweredByItsBridgeForTheCurrentShow)
     SystemsInterface systems(*rig.manager);
     AudioTestInterface audioTest(*rig.manager);
     MainControlsInterface mainControls(*rig.manager);
+    SourcesInterface sourcesBridge(*rig.manager);
+    ShowManagementInterface showManagement(*rig.manager, rig.dialogs);
+    SnapshotsInterface snapshots(*rig.manager);
+    test::RecordingEventSink oscEvents;
+    OSCInterface osc(oscEvents, *rig.manager);
     DocumentProvider provider(*rig.manager);
-    addBridgeDocuments(provider, {&channels, &venue, &loudspeakers, &venueModel, &systems, &audioTest,
-                                  &mainControls, nullptr, [&] {
-                                      return rig.manager->getCurrentShow()->getImmersiveReader().getSources();
-                                  }});
+    addBridgeDocuments(provider, {.channels = &channels,
+                                  .venue = &venue,
+                                  .loudspeakers = &loudspeakers,
+                                  .venueModel = &venueModel,
+                                  .systems = &systems,
+                                  .audioTest = &audioTest,
+                                  .mainControls = &mainControls,
+                                  .showManagement = &showManagement,
+                                  .snapshots = &snapshots,
+                                  .osc = &osc,
+                                  .sources = BridgeDocumentSources::of(sourcesBridge)});
 
     auto sources = rig.manager->getCurrentShow()->getImmersiveReader().getSources();
     sources.addSourceWithPosition({30.0f, 0.0f, 1.0f}).setType(SourceKind::performer, nullptr);
@@ -61,6 +74,9 @@ TEST(BridgeDocuments, EachNameIsAnsweredByItsBridgeForTheCurrentShow)
     EXPECT_EQ(served(provider, "systems.json"), text(systems.getSystemsState()));
     EXPECT_EQ(served(provider, "audioTest.json"), text(audioTest.getAudioTestState()));
     EXPECT_EQ(served(provider, "mainControls.json"), text(mainControls.getMainControlsState()));
+    EXPECT_EQ(served(provider, "show.json"), text(showManagement.getShowState()));
+    EXPECT_EQ(served(provider, "snapshots.json"), text(snapshots.getSnapshotsState()));
+    EXPECT_EQ(served(provider, "osc.json"), text(osc.getOscState()));
     EXPECT_EQ(served(provider, "coreConnection.json"), "<none>"); // no bridge given
 
     rig.manager->closeShow();

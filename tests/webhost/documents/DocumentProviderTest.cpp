@@ -112,8 +112,10 @@ TEST_F(Provider, EveryDocumentNameIsDispatchedExactlyAndCaseSensitively)
         ASSERT_TRUE(resource.has_value()) << name;
         EXPECT_EQ(resource->mimeType, "application/json") << name;
         if (!hostWritten.contains(name))
+        {
             EXPECT_EQ(body(resource), name == "releases.json" ? "[\"releases\"]"
                                                               : "{\"name\":\"" + std::string(name) + "\"}");
+        }
         EXPECT_FALSE(provider.getResource(path.toUpperCase()).has_value()) << name;
         EXPECT_FALSE(provider.getResource(path + "?x=1").has_value()) << name;
     }

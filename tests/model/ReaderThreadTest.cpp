@@ -15,7 +15,7 @@ using namespace selvane;
 
 TEST(ReaderThread, WriteOnTheMessageThreadPasses)
 {
-    vt::SourceReader source;
+    vt::immersive::SourceReader source;
     source.setX(0.25f, nullptr);
     EXPECT_FLOAT_EQ(source.getX(), 0.25f);
 }
@@ -28,7 +28,7 @@ TEST(ReaderThread, WriteFromAnotherThreadIsAContractFailure)
     const auto result = test::runInChildProcess(
         []
         {
-            vt::SourceReader source;
+            vt::immersive::SourceReader source;
             std::thread worker([source]() mutable { source.setX(0.5f, nullptr); });
             worker.detach();
             test::pumpFor(std::chrono::seconds(30));

@@ -20,14 +20,15 @@ target_compile_definitions(selvane_juce_core PUBLIC
     JUCE_STANDALONE_APPLICATION=1
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_USE_CURL=1
-    JUCE_WEB_BROWSER=0
+    JUCE_WEB_BROWSER=1
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_CHECK_MEMORY_LEAKS=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1)
 target_compile_definitions(selvane_juce_core INTERFACE
     $<TARGET_PROPERTY:selvane_juce_core,COMPILE_DEFINITIONS>)
-target_include_directories(selvane_juce_core INTERFACE
+# JUCE's headers are system headers for our code: our warnings are for our own files.
+target_include_directories(selvane_juce_core SYSTEM INTERFACE
     $<TARGET_PROPERTY:selvane_juce_core,INCLUDE_DIRECTORIES>)
 set_target_properties(selvane_juce_core PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
@@ -39,3 +40,14 @@ add_library(selvane_juce_gui STATIC "${JUCE_MODULES_DIR}/juce_gui_basics/juce_gu
 target_link_libraries(selvane_juce_gui PUBLIC selvane_juce_core)
 target_compile_definitions(selvane_juce_gui PUBLIC JUCE_MODULE_AVAILABLE_juce_gui_basics=1)
 set_target_properties(selvane_juce_gui PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# juce_gui_extra for the web view, compiled once. Every file of the program sees the same
+# JUCE_WEB_BROWSER (set on selvane_juce_core above). On Linux the web view runs WebKitGTK in a
+# child process; JUCE loads libgtk-3 and libwebkit2gtk-4.0 at run time, so the build needs only
+# their headers.
+pkg_check_modules(WEBKIT REQUIRED webkit2gtk-4.0 gtk+-3.0)
+add_library(selvane_juce_gui_extra STATIC "${JUCE_MODULES_DIR}/juce_gui_extra/juce_gui_extra.cpp")
+target_link_libraries(selvane_juce_gui_extra PUBLIC selvane_juce_gui)
+target_include_directories(selvane_juce_gui_extra SYSTEM PRIVATE ${WEBKIT_INCLUDE_DIRS})
+target_compile_definitions(selvane_juce_gui_extra PUBLIC JUCE_MODULE_AVAILABLE_juce_gui_extra=1)
+set_target_properties(selvane_juce_gui_extra PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -20,6 +20,7 @@
 // defaults and its setters write nothing. Setters never compare old and new values; the tree
 // ignores an unchanged value (no listener call, nothing for the undo manager).
 
+#include "common/threads/MessageThread.h"
 #include "model/vt/Property.h"
 #include "model/vt/TypeNode.h"
 #include "model/vt/ValueForms.h"
@@ -96,11 +97,12 @@ public:
     bool hasProperty(const juce::Identifier& property) const { return mTree.hasProperty(property); }
 
     /** Writes the value in its stored form. Does nothing on an invalid tree; refuses (with an
-        ERROR line) a number that is not finite. */
+        ERROR line) a number that is not finite. Message thread only: it owns every tree. */
     template <StoredValue T>
     void setProperty(const juce::Identifier& property, const T& value,
                      juce::UndoManager* undoManager = nullptr)
     {
+        SELVANE_ASSERT_MESSAGE_THREAD();
         if (!mTree.isValid())
             return;
         if (!canStore(value))

@@ -135,14 +135,14 @@ std::optional<juce::String> NewReleaseChecker::fetchAnswer()
 
     if (stream.getTotalLength() > limits.maxAnswerBytes)
     {
-        LOG_WARNING("Release list refused: the answer announces {} bytes, more than {}", stream.getTotalLength(),
-                    limits.maxAnswerBytes);
+        LOG_WARNING("Release list refused: the answer announces {} bytes, more than {}",
+                    stream.getTotalLength(), limits.maxAnswerBytes);
         return std::nullopt;
     }
 
     // Small reads: a read returns only when its buffer is full, and the service may trickle.
     juce::MemoryOutputStream body;
-    char buffer[512];
+    char buffer[256];
     while (!threadShouldExit())
     {
         const auto got = stream.read(buffer, sizeof(buffer));
@@ -180,12 +180,14 @@ void NewReleaseChecker::run()
 
     const std::lock_guard lock(releasesMutex);
     releases = std::move(*parsed);
-    juce::MessageManager::callAsync([checker = juce::WeakReference<NewReleaseChecker>(this)] {
-        if (checker == nullptr)
-            return;
-        checker->saveCache();
-        checker->sendChangeMessage();
-    });
+    juce::MessageManager::callAsync(
+        [checker = juce::WeakReference<NewReleaseChecker>(this)]
+        {
+            if (checker == nullptr)
+                return;
+            checker->saveCache();
+            checker->sendChangeMessage();
+        });
 }
 
 } // namespace selvane

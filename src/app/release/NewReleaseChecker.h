@@ -26,9 +26,7 @@ public:
     virtual juce::PropertiesFile* getPropertiesFile() = 0;
 };
 
-class NewReleaseChecker
-    : public juce::Thread
-    , public juce::ChangeBroadcaster
+class NewReleaseChecker : public juce::Thread, public juce::ChangeBroadcaster
 {
 public:
     static constexpr const char* cacheKey = "cachedLumenoReleaseInfo";

@@ -74,24 +74,35 @@ TEST(ReleaseList, KeepsAndSortsTheReadableReleases)
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases{
-        {"patch compared as a number", "[" + release("\"1.2.9\"") + "," + release("\"1.2.10\"") + "]",
+        {"patch compared as a number",
+         "[" + release("\"1.2.9\"") + "," + release("\"1.2.10\"") + "]",
          {"1.2.10", "1.2.9"}},
-        {"major compared as a number", "[" + release("\"2.0.0\"") + "," + release("\"10.0.0\"") + "]",
+        {"major compared as a number",
+         "[" + release("\"2.0.0\"") + "," + release("\"10.0.0\"") + "]",
          {"10.0.0", "2.0.0"}},
         {"two and four fields skipped",
-         "[" + release("\"1.2\"") + "," + release("\"1.2.3.4\"") + "," + release("\"3.0.0\"") + "]", {"3.0.0"}},
-        {"a number as version has one field", "[" + release("2") + "," + release("\"0.0.1\"") + "]", {"0.0.1"}},
-        {"leading v reads as zero", "[" + release("\"v9.2.3\"") + "," + release("\"0.5.0\"") + "]",
+         "[" + release("\"1.2\"") + "," + release("\"1.2.3.4\"") + "," + release("\"3.0.0\"") + "]",
+         {"3.0.0"}},
+        {"a number as version has one field",
+         "[" + release("2") + "," + release("\"0.0.1\"") + "]",
+         {"0.0.1"}},
+        {"leading v reads as zero",
+         "[" + release("\"v9.2.3\"") + "," + release("\"0.5.0\"") + "]",
          {"0.5.0", "0.2.3"}},
-        {"duplicates kept", "[" + release("\"1.0.0\"") + "," + release("\"1.0.0\"") + "]", {"1.0.0", "1.0.0"}},
-        {"elements that are no objects skipped", "[1, \"x\", null, [], " + release("\"1.0.0\"") + "]", {"1.0.0"}},
+        {"duplicates kept",
+         "[" + release("\"1.0.0\"") + "," + release("\"1.0.0\"") + "]",
+         {"1.0.0", "1.0.0"}},
+        {"elements that are no objects skipped",
+         "[1, \"x\", null, [], " + release("\"1.0.0\"") + "]",
+         {"1.0.0"}},
         {"a missing required key skips",
          R"([{"version": "1.0.0", "status": "stable", "date": "d"},
              {"version": "2.0.0", "status": "stable", "url": "u"},
              {"version": "3.0.0", "date": "d", "url": "u"},
              {"status": "stable", "date": "d", "url": "u"}])",
          {}},
-        {"null required values are present", R"([{"version": "1.0.0", "status": null, "date": null, "url": null}])",
+        {"null required values are present",
+         R"([{"version": "1.0.0", "status": null, "date": null, "url": null}])",
          {"1.0.0"}},
         {"empty array is a list", "[]", {}},
     };
@@ -104,15 +115,18 @@ TEST(ReleaseList, KeepsAndSortsTheReadableReleases)
 
 TEST(ReleaseList, AnythingButAnArrayIsNoList)
 {
-    for (const auto* text : {"", "   ", "{}", R"({"version": "1.0.0"})", "2", "\"[]\"", "[", "[1,", "null", "nonsense"})
+    for (const auto* text :
+         {"", "   ", "{}", R"({"version": "1.0.0"})", "2", "\"[]\"", "[", "[1,", "null", "nonsense"})
         EXPECT_FALSE(parseReleases(text).has_value()) << text;
 
     // Deep nesting would recurse once per level in the parser.
     EXPECT_FALSE(parseReleases(juce::String::repeatedString("[", 100000)).has_value());
-    EXPECT_FALSE(parseReleases("[" + juce::String::repeatedString("[", 40) + juce::String::repeatedString("]", 41))
-                     .has_value());
+    EXPECT_FALSE(
+        parseReleases("[" + juce::String::repeatedString("[", 40) + juce::String::repeatedString("]", 41))
+            .has_value());
     // Brackets inside strings do not count as nesting.
-    EXPECT_EQ(versionsOf("[" + release("\"1.0.0\"", ", \"x\": \"" + juce::String::repeatedString("[", 100) + "\"") +
+    EXPECT_EQ(versionsOf("[" +
+                         release("\"1.0.0\"", ", \"x\": \"" + juce::String::repeatedString("[", 100) + "\"") +
                          "]"),
               std::vector<std::string>{"1.0.0"});
 }
@@ -148,8 +162,7 @@ TEST(ReleaseList, DescriptionAndChangelogForms)
     const auto& full = (*list)[0];
     EXPECT_EQ(full.description, juce::String("New things"));
     ASSERT_TRUE(full.changelog);
-    EXPECT_EQ(*full.changelog,
-              (std::vector<ChangelogEntry>{{"Faster", "improvement"}, {"Fixed", "fix"}}));
+    EXPECT_EQ(*full.changelog, (std::vector<ChangelogEntry>{{"Faster", "improvement"}, {"Fixed", "fix"}}));
     EXPECT_EQ((*list)[1].description, juce::String());
     EXPECT_EQ((*list)[1].changelog, std::vector<ChangelogEntry>{});
     EXPECT_FALSE((*list)[2].changelog.has_value());
@@ -170,26 +183,26 @@ TEST(ReleaseList, WritesTheKeptFieldsInOrderAndAlwaysTheUrl)
     // The framework's multi-line layout ends its lines with CR LF.
     const auto text = releasesToJson(*list);
     EXPECT_EQ(text.replace("\r\n", "\n"), juce::String("[\n"
-                                 "  {\n"
-                                 "    \"version\": \"1.2.3\",\n"
-                                 "    \"status\": \"beta\",\n"
-                                 "    \"date\": \"2026-02-01\",\n"
-                                 "    \"description\": \"\",\n"
-                                 "    \"changelog\": [\n"
-                                 "      {\n"
-                                 "        \"text\": \"Fixed\",\n"
-                                 "        \"type\": \"fix\"\n"
-                                 "      }\n"
-                                 "    ],\n"
-                                 "    \"url\": \"https://example.com/1\"\n"
-                                 "  },\n"
-                                 "  {\n"
-                                 "    \"version\": \"0.1.0\",\n"
-                                 "    \"status\": \"stable\",\n"
-                                 "    \"date\": \"2025-01-01\",\n"
-                                 "    \"url\": \"\"\n"
-                                 "  }\n"
-                                 "]"))
+                                                       "  {\n"
+                                                       "    \"version\": \"1.2.3\",\n"
+                                                       "    \"status\": \"beta\",\n"
+                                                       "    \"date\": \"2026-02-01\",\n"
+                                                       "    \"description\": \"\",\n"
+                                                       "    \"changelog\": [\n"
+                                                       "      {\n"
+                                                       "        \"text\": \"Fixed\",\n"
+                                                       "        \"type\": \"fix\"\n"
+                                                       "      }\n"
+                                                       "    ],\n"
+                                                       "    \"url\": \"https://example.com/1\"\n"
+                                                       "  },\n"
+                                                       "  {\n"
+                                                       "    \"version\": \"0.1.0\",\n"
+                                                       "    \"status\": \"stable\",\n"
+                                                       "    \"date\": \"2025-01-01\",\n"
+                                                       "    \"url\": \"\"\n"
+                                                       "  }\n"
+                                                       "]"))
         << text;
     EXPECT_TRUE(text.contains("[\r\n  {\r\n"));
     EXPECT_FALSE(text.contains("extra"));

@@ -71,8 +71,12 @@ juce::Time NewReleaseChecker::loadCache()
     }
 
     serviceAddress = file->getValue(serviceAddressKey, defaultServiceAddress).trim();
-    if (serviceAddress.isEmpty())
+    if (!serviceAddress.startsWithIgnoreCase("https://") && !serviceAddress.startsWithIgnoreCase("http://"))
+    {
+        LOG_WARNING("Release service address \"{}\" is not a web address; using {}", serviceAddress,
+                    defaultServiceAddress);
         serviceAddress = defaultServiceAddress;
+    }
 
     if (auto cached = parseReleases(file->getValue(cacheKey, "[]")))
     {

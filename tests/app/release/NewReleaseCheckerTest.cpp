@@ -274,7 +274,8 @@ TEST_F(NewReleaseCheckerTest, EndsPromptlyWhileTheServiceHangs)
 
     const auto started = std::chrono::steady_clock::now();
     checker.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    // Well inside the 5 s after which the thread would be killed.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
 
     pumpFor(100ms);
     EXPECT_EQ(listener.changes, 0);

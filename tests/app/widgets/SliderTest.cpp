@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,15 @@ using namespace selvane::test;
 namespace
 {
 
-juce::MouseEvent pressAt(juce::Component& component, juce::Point<float> position)
+/** A left-button event at `position`; with `pressedAt`, part of a drag that began there. */
+juce::MouseEvent pressAt(juce::Component& component, juce::Point<float> position,
+                         std::optional<juce::Point<float>> pressedAt = std::nullopt)
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position,
                             juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component,
-                            &component, now, position, now, 1, false);
+                            &component, now, pressedAt.value_or(position), now, 1, pressedAt.has_value());
 }
 
 class RecordingListener : public juce::Slider::Listener
@@ -174,4 +177,27 @@ TEST(Slider, TheTextBoxShowsTheExtendedValueWhileDragging)
 
     slider.setNumDecimalPlacesToDisplay(2);
     EXPECT_EQ(visible.getTextFromValue(0.0), "10.00");
+}
+
+TEST(Slider, ADragMovesRelativeToThePointerAndStopsAtTheVisibleEnd)
+{
+    Slider slider;
+    slider.setSliderStyle(juce::Slider::LinearHorizontal);
+    slider.setSize(200, 30);
+    auto& extended = slider.getExtendedSlider();
+
+    // Pressed at the middle (5); 600 pixels span the extended range of 30.
+    const juce::Point<float> middle{100.0f, 15.0f};
+    slider.mouseDown(pressAt(slider, middle));
+    slider.mouseDrag(pressAt(slider, {130.0f, 15.0f}, middle));
+    EXPECT_NEAR(extended.getValue(), 6.5, 1e-9);
+    slider.mouseDrag(pressAt(slider, {300.0f, 15.0f}, middle));
+    EXPECT_EQ(extended.getValue(), 10.0);
+    slider.mouseUp(pressAt(slider, {300.0f, 15.0f}, middle));
+
+    slider.mouseDown(pressAt(slider, middle));
+    slider.mouseDrag(pressAt(slider, {-300.0f, 15.0f}, middle));
+    EXPECT_EQ(extended.getValue(), 0.0);
+    EXPECT_EQ(slider.getVisibleSlider().getValue(), 0.0);
+    slider.mouseUp(pressAt(slider, {-300.0f, 15.0f}, middle));
 }

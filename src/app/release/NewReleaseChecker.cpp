@@ -12,9 +12,9 @@ namespace
 juce::String describeAnswer(const juce::String& text)
 {
     constexpr int shown = 200;
-    auto head = text.substring(0, shown);
-    for (auto& c : {'\r', '\n', '\t'})
-        head = head.replaceCharacter(c, ' ');
+    juce::String head;
+    for (auto p = text.getCharPointer(); !p.isEmpty() && head.length() < shown; ++p)
+        head += *p < 0x20 || *p == 0x7f ? juce::juce_wchar(' ') : *p;
     if (text.length() <= shown)
         return head;
     return head + "... (" + juce::String(text.getNumBytesAsUTF8()) + " bytes)";

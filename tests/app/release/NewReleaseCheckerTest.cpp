@@ -250,7 +250,7 @@ TEST_F(NewReleaseCheckerTest, ALongAnswerIsLoggedShortened)
 {
     juce::String list = "[";
     for (int i = 0; i < 100; ++i)
-        list << (i > 0 ? "," : "") << R"({"version": "1.0.)" << i
+        list << (i > 0 ? ",\r\n\t" : "") << R"({"version": "1.0.)" << i
              << R"(", "status": "stable", "date": "d", "url": "u"})";
     list << "]";
     service.respond(LocalReleaseService::Behaviour::answer, list.toStdString());
@@ -260,6 +260,8 @@ TEST_F(NewReleaseCheckerTest, ALongAnswerIsLoggedShortened)
     ASSERT_TRUE(pumpUntil([&] { return listener.changes == 1; }));
     EXPECT_TRUE(log.contains("(" + std::to_string(list.length()) + " bytes)"));
     EXPECT_FALSE(log.contains("1.0.99"));
+    // Line breaks in the answer do not break the log line.
+    EXPECT_TRUE(log.contains(R"("url": "u"},   {"version": "1.0.1")"));
     EXPECT_TRUE(cached().contains("1.0.99"));
 }
 

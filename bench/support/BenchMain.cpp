@@ -2,6 +2,7 @@
 // own work does: this thread initialises JUCE and runs them; they pump the message loop themselves.
 
 #include "common/log/LoggerSingleton.h"
+#include "common/threads/Shutdown.h"
 
 #include <juce_events/juce_events.h>
 
@@ -18,12 +19,16 @@ int main(int argc, char** argv)
     static const std::string logPath = "/tmp/selvane-bench-" + std::to_string(getpid()) + ".log";
     selvane::log::setLogFilePath(logPath.c_str());
 
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const selvane::ScopedProgramEnd programEnd;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        benchmark::Initialize(&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments(argc, argv))
+            return 1;
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    selvane::stopThreadsThenLogger();
     // The figures go to the console; the log of a finished run is of no further use.
     std::remove(logPath.c_str());
     return 0;

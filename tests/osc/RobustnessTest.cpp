@@ -99,7 +99,13 @@ TEST_F(HostileTraffic, DeeplyNestedBundlesAreWalkedWithoutEndingTheProgram)
 {
     // JUCE's parser copies nested bundles at every level, so the time grows with the square
     // of the depth (bench_osc measures the deepest datagram); the walk itself is flat.
-    ASSERT_TRUE(sender.send(port, nested(1000)));
+#ifdef SELVANE_THREAD_SANITIZED
+    // Under ThreadSanitizer the parse of 1000 levels takes minutes; the other builds walk them.
+    constexpr int depth = 200;
+#else
+    constexpr int depth = 1000;
+#endif
+    ASSERT_TRUE(sender.send(port, nested(depth)));
     settle("/marker/deep");
     EXPECT_EQ(unconsumed->addresses(), (std::vector<std::string>{"/deep", "/marker/deep"}));
 }

@@ -2,6 +2,7 @@
 #include "support/JuceEnvironment.h"
 
 #include "common/log/LoggerSingleton.h"
+#include "common/threads/Shutdown.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new selvane::test::JuceEnvironment());
     const auto failed = RUN_ALL_TESTS();
+    selvane::stopThreadsThenLogger();
 
     // ctest starts the program once per test: the logs of passing runs would fill the temporary
     // folder. A failing run keeps its log for a look.

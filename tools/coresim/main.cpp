@@ -8,6 +8,7 @@
 #include "common/log/Log.h"
 #include "common/log/LoggerSingleton.h"
 #include "common/terminate/TerminateHandler.h"
+#include "common/threads/Shutdown.h"
 
 #include <juce_events/juce_events.h>
 
@@ -228,6 +229,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    const selvane::ScopedProgramEnd programEnd;
     std::signal(SIGPIPE, SIG_IGN);
 
     const auto options = parseArguments(argc, argv);
@@ -269,6 +271,5 @@ int main(int argc, char** argv)
             LOG_INFO("Core simulator stopping");
         }
     }
-    selvane::log::LoggerSingleton::instance().flush();
     return result;
 }

@@ -5,6 +5,7 @@
 
 #include "show/local/LocalShow.h"
 
+#include "common/threads/Shutdown.h"
 #include "model/Counting.h"
 
 #include <juce_events/juce_events.h>
@@ -241,6 +242,7 @@ bool writeArchive(const ExampleRecipe& recipe, const juce::File& folder)
 
 int main(int argc, char* argv[])
 {
+    const selvane::ScopedProgramEnd programEnd;
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto folder = juce::File(argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile(argv[1])
                                             : juce::File(SELVANE_RESOURCES_DIR));

@@ -45,17 +45,33 @@ EventQueue::~EventQueue()
     stop();
 }
 
+namespace
+{
+std::atomic<EventQueue*> globalQueue{nullptr};
+}
+
 EventQueue* EventQueue::getGlobal()
 {
-    static EventQueue global("Global", false);
-    global.start();
-    return &global;
+    static EventQueue* const global = []
+    {
+        auto* made = new EventQueue("Global", false);
+        globalQueue = made;
+        return made;
+    }();
+    global->start();
+    return global;
+}
+
+void EventQueue::stopGlobalForGood()
+{
+    if (auto* global = globalQueue.load())
+        global->stopForGood();
 }
 
 void EventQueue::start()
 {
     const std::lock_guard lock(lifecycleLock);
-    if (started.exchange(true))
+    if (startsRefused || started.exchange(true))
         return;
 
     LOG_INFO("{} is starting", getThreadName());
@@ -80,6 +96,16 @@ void EventQueue::stop()
         runFinishedFuture.wait();
     stopThread(2000);
     ioContext.restart();
+    LOG_INFO("{} stopped", getThreadName());
+}
+
+void EventQueue::stopForGood()
+{
+    {
+        const std::lock_guard lock(lifecycleLock);
+        startsRefused = true;
+    }
+    stop();
 }
 
 void EventQueue::run()

@@ -53,15 +53,26 @@ public:
     EventQueue(const EventQueue&) = delete;
     EventQueue& operator=(const EventQueue&) = delete;
 
-    /** The shared queue "Global", started on every call (which does nothing after the first). */
+    /** The shared queue "Global", started on every call (which does nothing after the first)
+        until the program's end stops it for good. Never destroyed: code running in static
+        destruction may still post to it (the task is dropped). */
     static EventQueue* getGlobal();
 
-    /** Starts the thread; does nothing while started. Safe from any thread. */
+    /** Stops the global queue for good if it was ever made; part of the program's end
+        (common/threads/Shutdown.h). */
+    static void stopGlobalForGood();
+
+    /** Starts the thread; does nothing while started or after stopForGood(). Safe from any
+        thread. */
     void start();
 
     /** Stops the queue and its thread, leaving it startable again; does nothing while stopped.
         Safe from any thread except the queue's own. */
     void stop();
+
+    /** Stops the queue and its thread; later starts do nothing. Safe from any thread except the
+        queue's own. */
+    void stopForGood();
 
     bool isStarted() const { return started.load(); }
 
@@ -104,7 +115,8 @@ private:
     void resetWindow();
 
     std::atomic<bool> started{false};
-    std::mutex lifecycleLock; // start and stop take effect one after the other
+    std::mutex lifecycleLock;   // start and stop take effect one after the other
+    bool startsRefused = false; // guarded by lifecycleLock
     boost::asio::io_context ioContext;
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> workGuard;
     std::promise<void> runFinished;

@@ -2,6 +2,7 @@
 
 #include "common/log/FlushNotifyingFileSink.h"
 #include "common/log/LinePattern.h"
+#include "common/threads/Shutdown.h"
 
 #include <spdlog/async_logger.h>
 #include <spdlog/details/thread_pool.h>
@@ -24,6 +25,7 @@ namespace
 {
 constexpr std::size_t queueCapacity = 32768;
 std::atomic<std::uint64_t> flushesRequested{0};
+std::atomic<LoggerSingleton*> created{nullptr};
 } // namespace
 
 void setLogFilePath(const char* path)
@@ -57,15 +59,22 @@ std::string defaultLogFilePath()
 
 LoggerSingleton& LoggerSingleton::instance()
 {
-    // Never destroyed: objects destroyed at exit may still log. The exit hook below writes
-    // what is queued and stops the backend; anything logged after that is dropped.
+    // Never destroyed: objects destroyed at exit may still log. Every main ends with
+    // stopThreadsThenLogger(); for a program that ends through exit() instead, the exit hook
+    // below runs the same order. Anything logged after the stop is dropped.
     static LoggerSingleton* const singleton = []
     {
-        auto* created = new LoggerSingleton();
-        std::atexit([] { instance().stop(); });
-        return created;
+        auto* made = new LoggerSingleton();
+        created = made;
+        std::atexit([] { stopThreadsThenLogger(); });
+        return made;
     }();
     return *singleton;
+}
+
+LoggerSingleton* LoggerSingleton::instanceIfCreated() noexcept
+{
+    return created.load();
 }
 
 LoggerSingleton::LoggerSingleton()
@@ -85,8 +94,14 @@ LoggerSingleton::LoggerSingleton()
         auto asyncLogger = std::make_shared<spdlog::async_logger>("root", sink, threadPool,
                                                                   spdlog::async_overflow_policy::block);
         asyncLogger->set_level(spdlog::level::trace); // the front decides what passes
-        asyncLogger->set_error_handler([](const std::string& message)
-                                       { std::fprintf(stderr, "log error: %s\n", message.c_str()); });
+        // A record that passed the level check just before the stop finds no backend: dropped
+        // as any later record, without a complaint.
+        asyncLogger->set_error_handler(
+            [this](const std::string& message)
+            {
+                if (!stopped.load())
+                    std::fprintf(stderr, "log error: %s\n", message.c_str());
+            });
         logger = std::move(asyncLogger);
         openedPath = logFilePath;
     }

@@ -36,6 +36,9 @@ class LoggerSingleton
 public:
     static LoggerSingleton& instance();
 
+    /** The logger, or null while nothing has used it (the program's end needs not make one). */
+    static LoggerSingleton* instanceIfCreated() noexcept;
+
     LoggerSingleton(const LoggerSingleton&) = delete;
     LoggerSingleton& operator=(const LoggerSingleton&) = delete;
 
@@ -63,7 +66,8 @@ public:
     /** Blocks until every record queued before the call is in the file. */
     void flush();
 
-    /** Writes what is queued and stops the backend thread; later records are dropped. */
+    /** Writes what is queued and stops the backend thread; later records are dropped. Part of
+        the program's end (common/threads/Shutdown.h), after every thread of ours has stopped. */
     void stop();
 
     void setLogLevel(const Level& requested);

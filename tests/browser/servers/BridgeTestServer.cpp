@@ -9,10 +9,14 @@
 
 #include "bridge/kit/Arguments.h"
 #include "common/log/LoggerSingleton.h"
+#include "common/threads/Shutdown.h"
 
 #include <juce_events/juce_events.h>
 
+#include <poll.h>
+
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -103,23 +107,31 @@ int main()
             return 1;
         std::cout << "BOOT " << server->makeBootAddress() << std::endl;
 
-        std::thread(
+        // Waits in short turns so that it ends with the program (a SIGTERM leaves stdin open).
+        std::thread stdinWatcher(
             []
             {
                 char buffer[256];
-                while (::read(STDIN_FILENO, buffer, sizeof(buffer)) > 0)
+                while (!stopRequested)
                 {
+                    pollfd input{STDIN_FILENO, POLLIN, 0};
+                    const auto ready = ::poll(&input, 1, 100);
+                    if (ready < 0 && errno != EINTR)
+                        break;
+                    if (ready > 0 && ::read(STDIN_FILENO, buffer, sizeof(buffer)) <= 0)
+                        break;
                 }
                 stopRequested = true;
-            })
-            .detach();
+            });
 
         StopWatcher watcher;
         juce::MessageManager::getInstance()->runDispatchLoop();
         server->stop();
         server.reset();
+        stopRequested = true;
+        stdinWatcher.join();
     }
-    selvane::log::LoggerSingleton::instance().flush();
+    selvane::stopThreadsThenLogger();
     std::remove(logPath.c_str());
     return 0;
 }

@@ -307,25 +307,29 @@ TEST_F(DiscoveryWithFake, ReadersGetWholeCopiesWhileTheListIsReplaced)
         second["Other " + std::to_string(i) + "_selvane._tcp."] = info;
     }
 
-    std::atomic<bool> stop{false};
+    // A fixed number of turns on each side, each turn yielding: a writer looping until the reader
+    // is done could keep the lock to itself for minutes on a loaded machine.
+    constexpr int turns = 1000;
     std::thread writer(
         [&]
         {
-            while (!stop)
+            for (int i = 0; i < turns; ++i)
             {
                 discovery->setServices(first);
+                std::this_thread::yield();
                 discovery->setServices(second);
+                std::this_thread::yield();
             }
         });
 
     int torn = 0;
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 2 * turns; ++i)
     {
         const auto copy = discovery->getServices();
         if (copy != first && copy != second && !copy.empty())
             ++torn;
+        std::this_thread::yield();
     }
-    stop = true;
     writer.join();
     EXPECT_EQ(torn, 0);
 }

@@ -22,7 +22,7 @@ export interface JuceGlobal {
 /** A native function's JSON answer, parsed; "timeout" and unparsable texts are errors too. */
 export type Reply =
   | { ok: true; status: string; message?: string; raw: unknown }
-  | { ok: false; error: string; raw: unknown };
+  | { ok: false; error: string; raw: unknown; status?: string };
 
 export type FetchText = (name: string) => Promise<string>;
 
@@ -75,7 +75,7 @@ export function parseReply(result: unknown): Reply {
   if (status === "") {
     return { ok: false, error: "Answer without a status", raw: result };
   }
-  return { ok: false, error: message ?? `Refused (${status})`, raw: result };
+  return { ok: false, error: message ?? `Refused (${status})`, raw: result, status: message === undefined ? status : undefined };
 }
 
 export class Bridge {

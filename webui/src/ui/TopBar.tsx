@@ -51,7 +51,7 @@ export function TopBar() {
       <div class={`link link-${link.tone}`} title={link.detail}>
         <span class="dot" />
         {link.text}
-        {link.detail && <span class="link-detail">{link.detail}</span>}
+        {link.detail && link.tone !== "ok" && <span class="link-detail">{link.detail}</span>}
       </div>
       {app.closing.value && <div class="closing">Closing…</div>}
       {failing.length > 0 && (

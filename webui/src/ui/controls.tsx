@@ -14,9 +14,12 @@ export function formatNumber(value: number, decimals: number): string {
 
 /** Parses typed text: accepts a comma as decimal mark, a typographic minus and a trailing unit. */
 export function parseTyped(text: string): number | undefined {
-  const cleaned = text.trim().replace(/\u2212/g, "-").replace(",", ".").replace(/\s*[a-zA-Z%]+$/, "");
+  let cleaned = text.trim().replace(/\u2212/g, "-").replace(",", ".");
+  // "2.5k" and "2.5 kHz" mean thousands; any other trailing unit ("dB", "ms", "Hz") is dropped.
+  const thousands = /\d\s*k(hz)?$/i.test(cleaned);
+  cleaned = cleaned.replace(/\s*:\s*1$/, "").replace(/\s*[a-zA-Z%]+$/, "");
   if (cleaned === "" || !/^[-+]?(\d+\.?\d*|\.\d+)(e[-+]?\d+)?$/i.test(cleaned)) return undefined;
-  const n = Number(cleaned);
+  const n = Number(cleaned) * (thousands ? 1000 : 1);
   return Number.isFinite(n) ? n : undefined;
 }
 

@@ -18,6 +18,13 @@ const { chromium } = require("playwright-core");
 const documents: Record<string, unknown> = { ...fixtureDocuments };
 const big = process.env.CHANNELS ? Number(process.env.CHANNELS) : 0;
 if (big) documents["inputChannels.json"] = channelsDoc("input", big);
+// SCENARIO=trouble: the Core link is lost, one document is refused and one is missing.
+const trouble = process.env.SCENARIO === "trouble";
+if (trouble) {
+  documents["coreConnection.json"] = { connected: false, connectedService: "", connectedPort: -1, audioSpecs: "", instanceName: "FOH Core", availableServices: [] };
+  documents["outputChannels.json"] = { outputChannels: [{ name: "Out 1" }] };
+  delete documents["mainControls.json"];
+}
 let tick = 0;
 const mime: Record<string, string> = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
 
@@ -25,7 +32,7 @@ const server = createServer(async (req, res) => {
   const path = (req.url ?? "/").split("?")[0];
   const name = path === "/" ? "index.html" : path.slice(1);
   if (name in documents) {
-    const body = name.endsWith("metering.json") ? meteringDoc(++tick / 10) : documents[name];
+    const body = name.endsWith("metering.json") ? (trouble ? {} : meteringDoc(++tick / 10)) : documents[name];
     res.writeHead(200, { "content-type": "application/json" });
     res.end(JSON.stringify(body));
     return;
@@ -80,8 +87,8 @@ async function shot(hash: string, file: string, act?: () => Promise<void>) {
     }
   }
   await page.waitForTimeout(200);
-  await page.screenshot({ path: join(out, file) });
-  console.log(join(out, file));
+  await page.screenshot({ path: join(out, (trouble ? "trouble-" : "") + file) });
+  console.log(join(out, (trouble ? "trouble-" : "") + file));
 }
 
 await shot("show", "show.png", async () => {
@@ -102,6 +109,7 @@ await shot("outputs", "outputs.png", async () => {
   await page.locator(".strip").nth(0).click({ timeout: 3000 });
 });
 await shot("test", "audio-test.png");
+await shot("main", "main.png");
 if (big) {
   await shot("inputs", "inputs-scrolled.png", async () => {
     await page.locator(".strip-list").evaluate((el: HTMLElement) => (el.scrollTop = 40 * 400));

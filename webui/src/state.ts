@@ -72,7 +72,7 @@ export function createStore() {
     deliver,
     failed(name: string, error: unknown) {
       const text = error instanceof Error ? error.message : String(error);
-      setError(name, text.startsWith(name) ? text.slice(name.length + 2) : text || "request failed");
+      setError(name, text || "request failed");
     },
     get<K extends Known>(name: K): (typeof documents)[K]["value"] {
       return documents[name].value;

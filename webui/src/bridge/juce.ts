@@ -41,9 +41,13 @@ export function httpFetchText(fetchImpl: typeof fetch = fetch, timeoutMs = fetch
         signal: controller?.signal,
       });
       if (!response.ok) {
-        throw new Error(`${name}: HTTP ${response.status}`);
+        throw new Error(`not served by the program (HTTP ${response.status})`);
       }
       return await response.text();
+    } catch (error) {
+      if (controller?.signal.aborted) throw new Error(`no answer within ${timeoutMs / 1000} s`);
+      if (error instanceof TypeError) throw new Error("the program cannot be reached");
+      throw error;
     } finally {
       if (timer !== undefined) clearTimeout(timer);
     }

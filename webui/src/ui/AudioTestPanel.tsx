@@ -1,5 +1,5 @@
 import { usePage } from "./context";
-import { NumberField, Problems, Section, TextField, Toggle } from "./controls";
+import { NumberField, Pending, Problems, Section, TextField, Toggle } from "./controls";
 import { maxChannels } from "../bridge/functions";
 import type { AudioTestMode } from "../bridge/documents";
 
@@ -42,7 +42,7 @@ export function AudioTestPanel() {
   ];
   return (
     <div class="panel audio-test-panel">
-      <Problems messages={[error && `Audio test: ${error}`]} />
+      <Problems messages={[test && error && `Audio test: ${error}`]} />
       <Section title="Audio test">
         {show?.showType !== "live" && <p class="muted">The test signal plays on a Core; while no Core is linked these settings go nowhere.</p>}
         {test ? (
@@ -85,7 +85,7 @@ export function AudioTestPanel() {
             )}
           </div>
         ) : (
-          <p class="muted">Waiting for the program…</p>
+          <Pending error={error} />
         )}
       </Section>
     </div>

@@ -224,6 +224,7 @@ export function ChannelsPanel(props: { side: Side }) {
   const inputCount = app.store.get("inputChannels.json").value.length;
   const metering: MeteringDoc | null = app.store.get(meterName).value;
   const errors = app.store.errors.value;
+  const show = app.store.get("show.json").value;
   const [selected, setSelected] = useState<number | undefined>(undefined);
   const [scrollTop, setScrollTop] = useState(0);
   const [viewHeight, setViewHeight] = useState(600);
@@ -269,7 +270,7 @@ export function ChannelsPanel(props: { side: Side }) {
           <h2>
             {label} <span class="count">{channels.length}</span>
           </h2>
-          {metering && metering.levels.length === 0 && <span class="muted">No meters while offline</span>}
+          {metering && metering.levels.length === 0 && <span class="muted">{show?.showType === "live" ? "No meters from the Core" : "No meters while offline"}</span>}
           <button type="button" class={soloed ? "solo-release active" : "solo-release"} disabled={soloed === 0} onClick={() => api.resetSolo(side)}>
             {soloed ? `Release ${soloed} solo${soloed > 1 ? "s" : ""}` : "No solo"}
           </button>
@@ -288,7 +289,7 @@ export function ChannelsPanel(props: { side: Side }) {
         </div>
         <div class="strip-list" ref={list} onScroll={(e) => setScrollTop((e.currentTarget as HTMLDivElement).scrollTop)}>
           {channels.length === 0 ? (
-            <p class="muted empty">No {label.toLowerCase()} in this show.</p>
+            <p class={errors[docName] ? "refusal empty" : "muted empty"}>{errors[docName] ? `The ${label.toLowerCase()} could not be read.` : `No ${label.toLowerCase()} in this show.`}</p>
           ) : (
             <div class="strip-space" style={{ height: `${channels.length * rowHeight}px` }}>
               {rows}

@@ -1,5 +1,5 @@
 import { usePage } from "./context";
-import { NumberField, Problems, Section } from "./controls";
+import { NumberField, Pending, Problems, Section } from "./controls";
 
 export function MainPanel() {
   const { app, api } = usePage();
@@ -8,7 +8,7 @@ export function MainPanel() {
   const errors = app.store.errors.value;
   return (
     <div class="panel main-panel">
-      <Problems messages={[errors["mainControls.json"] && `Main controls: ${errors["mainControls.json"]}`, errors["hardwarechannels.json"] && `Hardware channels: ${errors["hardwarechannels.json"]}`]} />
+      <Problems messages={[main && errors["mainControls.json"] && `Main controls: ${errors["mainControls.json"]}`, hw && errors["hardwarechannels.json"] && `Hardware channels: ${errors["hardwarechannels.json"]}`]} />
       <Section title="Main controls">
         {main ? (
           <div class="big-controls">
@@ -16,7 +16,7 @@ export function MainPanel() {
             <NumberField class="big" label="Immersive gain" value={main.immersiveGain_dB} min={-96} max={24} step={0.5} unit="dB" onChange={(v) => api.setImmersiveGain(v)} />
           </div>
         ) : (
-          <p class="muted">Waiting for the program…</p>
+          <Pending error={errors["mainControls.json"]} />
         )}
       </Section>
       <Section title="Hardware">
@@ -25,7 +25,7 @@ export function MainPanel() {
             {hw.numInputChannels} inputs · {hw.numOutputChannels} outputs
           </p>
         ) : (
-          <p class="muted">Waiting for the program…</p>
+          <Pending error={errors["hardwarechannels.json"]} />
         )}
       </Section>
     </div>

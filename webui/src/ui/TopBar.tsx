@@ -19,9 +19,10 @@ export function TopBar() {
   const core = app.store.get("coreConnection.json").value;
   const errors = app.store.errors.value;
   const failing = Object.keys(errors);
-  // The show document is polled every tick: when it fails, the program is not answering.
-  const answering = !errors["show.json"] || show !== null;
-  const link = linkState(show, core, answering && !errors["show.json"]);
+  // The show document is polled every tick: when its requests fail (rather than being refused
+  // for their content), the program is not answering.
+  const showError = errors["show.json"];
+  const link = linkState(show, core, !showError || showError.startsWith("refused"));
 
   let where = "";
   if (show?.showType === "offline") where = "Offline";

@@ -286,7 +286,7 @@ export function TextField(props: {
 }
 
 /** Where a failed document or call is reported, next to what it concerns. */
-export function Problems(props: { messages: (string | undefined)[] }) {
+export function Problems(props: { messages: (string | undefined | null | false)[] }) {
   const shown = props.messages.filter((m): m is string => !!m);
   if (shown.length === 0) return null;
   return (
@@ -308,4 +308,9 @@ export function Section(props: { title: ComponentChildren; children: ComponentCh
       {props.children}
     </section>
   );
+}
+
+/** Stands where a document's content will be: waiting, or why it is missing. */
+export function Pending(props: { error?: string }) {
+  return props.error ? <p class="refusal">Not available: {props.error}</p> : <p class="muted">Waiting for the program…</p>;
 }

@@ -46,7 +46,12 @@ export function createStore() {
     errors.value = next;
   }
 
+  // Most polled documents do not change between ticks: an unchanged text is not parsed again,
+  // so nothing that shows it is drawn again.
+  const lastText = new Map<string, string>();
+
   function deliver(name: string, text: string): boolean {
+    if (lastText.get(name) === text && !(name in errors.value)) return true;
     try {
       if (name in documents) {
         const e = documents[name as Known] as Entry<unknown>;
@@ -57,9 +62,11 @@ export function createStore() {
         if (!s) raw.set(name, (s = signal<unknown>(null)));
         s.value = value;
       }
+      lastText.set(name, text);
       setError(name, undefined);
       return true;
     } catch (error) {
+      lastText.delete(name);
       setError(name, error instanceof docs.ParseError ? `refused: ${error.message}` : String(error));
       return false;
     }

@@ -72,3 +72,15 @@ describe("document parsers", () => {
     expect(store.deliver("osc.json", "7")).toBe(false);
   });
 });
+
+describe("store", () => {
+  it("an unchanged text keeps the same value, a changed one replaces it", () => {
+    const store = createStore();
+    store.deliver("show.json", JSON.stringify(fixtureDocuments["show.json"]));
+    const first = store.get("show.json").value;
+    store.deliver("show.json", JSON.stringify(fixtureDocuments["show.json"]));
+    expect(store.get("show.json").value).toBe(first);
+    store.deliver("show.json", JSON.stringify({ ...(fixtureDocuments["show.json"] as object), dirty: false }));
+    expect(store.get("show.json").value?.dirty).toBe(false);
+  });
+});

@@ -103,7 +103,14 @@ await shot("inputs", "inputs.png", async () => {
   await page.keyboard.type("loud");
   await page.keyboard.press("Enter");
   await page.locator(".strip").nth(12).locator(".strip-name").click({ timeout: 3000 });
-  await page.locator(".band").nth(5).hover();
+  const handle = page.locator(".eq-curve .handle").nth(2);
+  const box = await handle.boundingBox();
+  if (box) {
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width / 2 - 30, box.y + box.height / 2 - 20, { steps: 5 });
+    await page.mouse.up();
+  }
 });
 await shot("outputs", "outputs.png", async () => {
   await page.locator(".strip").nth(0).click({ timeout: 3000 });

@@ -132,3 +132,33 @@ describe("bridge client", () => {
     expect(asked.length).toBe(before);
   });
 });
+
+import { httpFetchText } from "../src/bridge/juce";
+
+describe("document fetch", () => {
+  it("asks for /name and hands back the text", async () => {
+    const asked: string[] = [];
+    const fetchText = httpFetchText((async (url: string) => {
+      asked.push(url);
+      return new Response('{"a":1}', { status: 200 });
+    }) as unknown as typeof fetch);
+    expect(await fetchText("show.json")).toBe('{"a":1}');
+    expect(asked).toEqual(["/show.json"]);
+  });
+
+  it("says why a fetch failed", async () => {
+    const notFound = httpFetchText((async () => new Response("", { status: 404 })) as unknown as typeof fetch);
+    await expect(notFound("x.json")).rejects.toThrow("not served by the program (HTTP 404)");
+    const unreachable = httpFetchText((async () => {
+      throw new TypeError("Failed to fetch");
+    }) as unknown as typeof fetch);
+    await expect(unreachable("x.json")).rejects.toThrow("the program cannot be reached");
+    // A request that never ends is given up, so the document can be asked for again.
+    const silent = httpFetchText(
+      ((_url: string, init: RequestInit) =>
+        new Promise((_resolve, reject) => init.signal?.addEventListener("abort", () => reject(new DOMException("aborted", "AbortError"))))) as unknown as typeof fetch,
+      20,
+    );
+    await expect(silent("x.json")).rejects.toThrow("no answer within 0.02 s");
+  });
+});

@@ -54,3 +54,17 @@ describe("EQ curve", () => {
     expect(f.map((x) => Math.round(x))).toEqual([10, 100, 1000, 10000]);
   });
 });
+
+import { frequencyAt, gainAt } from "../src/ui/EqCurve";
+
+describe("EQ handle dragging", () => {
+  it("maps the pointer back to frequency and gain", () => {
+    expect(frequencyAt(0)).toBeCloseTo(20, 6);
+    expect(frequencyAt(400)).toBeCloseTo(20000, 6);
+    expect(frequencyAt(200)).toBeCloseTo(Math.sqrt(20 * 20000), 6);
+    expect(frequencyAt(-50)).toBeCloseTo(20, 6);
+    expect(gainAt(75)).toBeCloseTo(0, 6);
+    expect(gainAt(6)).toBeCloseTo(18, 6);
+    expect(gainAt(-500)).toBe(24);
+  });
+});

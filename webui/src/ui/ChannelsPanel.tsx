@@ -134,7 +134,16 @@ function ChannelDetail(props: { side: Side; index: number; channel: Channel; inp
           </>
         }
       >
-        <EqCurve eq={c.eq} selectedBand={band} />
+        <EqCurve
+          eq={c.eq}
+          selectedBand={band}
+          onBandDrag={(d) => {
+            setBand(d.band);
+            const b = c.eq.bands[d.band];
+            if (d.frequency !== b.frequency) api.setBandValue(side, index, d.band, "Frequency", d.frequency);
+            if (d.gain_dB !== b.gain_dB) api.setBandValue(side, index, d.band, "Gain", d.gain_dB);
+          }}
+        />
         <div class="bands">
           {c.eq.bands.map((b, i) => (
             <div key={i} class={`band${b.enabled ? "" : " off"}${band === i ? " selected" : ""}`} onFocusIn={() => setBand(i)} onPointerEnter={() => setBand(i)}>

@@ -25,6 +25,14 @@ if (trouble) {
   documents["outputChannels.json"] = { outputChannels: [{ name: "Out 1" }] };
   delete documents["mainControls.json"];
 }
+// SCENARIO=offline: an offline show from a file, no Core.
+const offline = process.env.SCENARIO === "offline";
+if (offline) {
+  documents["show.json"] = { showType: "offline", name: "Gala 2026", dirty: false, numInputChannelstrips: 48, numOutputChannelstrips: 24, projectPath: "/home/fohtech/Selvane Orvik Shows/Gala/Gala.orvikshow" };
+  documents["coreConnection.json"] = { connected: false, connectedService: "none", connectedPort: 0, availableServices: [] };
+  documents["availableRemoteShows.json"] = [];
+}
+const prefix = trouble ? "trouble-" : offline ? "offline-" : "";
 let tick = 0;
 const mime: Record<string, string> = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
 
@@ -32,7 +40,7 @@ const server = createServer(async (req, res) => {
   const path = (req.url ?? "/").split("?")[0];
   const name = path === "/" ? "index.html" : path.slice(1);
   if (name in documents) {
-    const body = name.endsWith("metering.json") ? (trouble ? {} : meteringDoc(++tick / 10)) : documents[name];
+    const body = name.endsWith("metering.json") ? (trouble || offline ? {} : meteringDoc(++tick / 10)) : documents[name];
     res.writeHead(200, { "content-type": "application/json" });
     res.end(JSON.stringify(body));
     return;
@@ -87,12 +95,17 @@ async function shot(hash: string, file: string, act?: () => Promise<void>) {
     }
   }
   await page.waitForTimeout(200);
-  await page.screenshot({ path: join(out, (trouble ? "trouble-" : "") + file) });
-  console.log(join(out, (trouble ? "trouble-" : "") + file));
+  await page.screenshot({ path: join(out, prefix + file) });
+  console.log(join(out, prefix + file));
 }
 
 await shot("show", "show.png", async () => {
   await page.getByRole("button", { name: "Save", exact: true }).click();
+  const count = page.getByRole("spinbutton", { name: "Number of input channel strips" });
+  await count.dblclick({ timeout: 3000 });
+  await page.keyboard.press("Control+A");
+  await page.keyboard.type("40");
+  await page.keyboard.press("Enter");
   await page.waitForTimeout(100);
 });
 await shot("core", "core.png");

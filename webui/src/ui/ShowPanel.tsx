@@ -1,3 +1,4 @@
+import { useState } from "preact/hooks";
 import { usePage, useAction } from "./context";
 import { ActionNote } from "./ActionNote";
 import { NumberField, Problems, Section, TextField } from "./controls";
@@ -63,11 +64,11 @@ export function ShowPanel() {
             )}
             <dt>Input strips</dt>
             <dd>
-              <NumberField value={show.numInputChannelstrips} min={0} max={maxChannels} step={1} decimals={0} integer label="" title="Number of input channel strips" onChange={(n) => api.setNumInputChannelstrips(n)} />
+              <StripCount current={show.numInputChannelstrips} what="input" onApply={(n) => api.setNumInputChannelstrips(n)} />
             </dd>
             <dt>Output strips</dt>
             <dd>
-              <NumberField value={show.numOutputChannelstrips} min={0} max={maxChannels} step={1} decimals={0} integer label="" title="Number of output channel strips" onChange={(n) => api.setNumOutputChannelstrips(n)} />
+              <StripCount current={show.numOutputChannelstrips} what="output" onApply={(n) => api.setNumOutputChannelstrips(n)} />
             </dd>
           </dl>
         ) : (
@@ -104,5 +105,42 @@ export function ShowPanel() {
         </Section>
       </div>
     </div>
+  );
+}
+
+/** A channel-strip count. Lowering it removes channels from the end, so a new count is only
+ * sent when applied, and lowering says which channels go. */
+function StripCount(props: { current: number; what: string; onApply: (n: number) => void }) {
+  const [proposed, setProposed] = useState<number | null>(null);
+  const changed = proposed !== null && proposed !== props.current;
+  const losing = changed && (proposed as number) < props.current;
+  return (
+    <span class="strip-count">
+      <NumberField value={proposed ?? props.current} min={0} max={maxChannels} step={1} decimals={0} integer title={`Number of ${props.what} channel strips`} onChange={setProposed} />
+      {changed && (
+        <>
+          <button
+            type="button"
+            class={losing ? "danger" : undefined}
+            onClick={() => {
+              props.onApply(proposed as number);
+              setProposed(null);
+            }}
+          >
+            {losing ? "Remove" : "Apply"}
+          </button>
+          <button type="button" onClick={() => setProposed(null)}>
+            Cancel
+          </button>
+          {losing && (
+            <span class="refusal">
+              {proposed === 0
+                ? `removes all ${props.current} ${props.what} channels`
+                : `removes ${props.what} channels ${(proposed as number) + 1}${(proposed as number) + 1 < props.current ? `–${props.current}` : ""}`}
+            </span>
+          )}
+        </>
+      )}
+    </span>
   );
 }

@@ -63,7 +63,7 @@ export function CorePanel() {
             <dd>{core.audioSpecs || <span class="muted">not reported yet</span>}</dd>
           </dl>
         ) : (
-          <p class="muted">The open show is not on a Core. Connect to one below; the open show is closed first.</p>
+          <p class="muted">The open show is not on a Core. Connecting to one below closes the open show (you are asked to save its changes first).</p>
         )}
       </Section>
 

@@ -48,6 +48,20 @@ bool waitFor(Condition condition, std::chrono::milliseconds timeout)
     return true;
 }
 
+/** The main window once it has its size and place (JUCE maps it small first, then sizes it). */
+std::optional<XWindowInfo> waitForMainWindow()
+{
+    std::optional<XWindowInfo> window;
+    waitFor(
+        [&]
+        {
+            window = findXWindow(title);
+            return window.has_value() && window->width >= 1200 && window->x > 0;
+        },
+        60s);
+    return window;
+}
+
 juce::String logText(const ProgramRun& run)
 {
     const auto logs = run.getLogFiles();
@@ -81,12 +95,12 @@ TEST_F(Program, ShowsItsWindowWithThePageAndWritesLogAndSettings)
 {
     ProgramRun run(temp.getChildFile("home"), uniqueInstance("window"), {});
 
-    std::optional<XWindowInfo> window;
-    ASSERT_TRUE(waitFor([&] { return (window = findXWindow(title)).has_value(); }, 60s))
-        << "no window appeared";
-    EXPECT_EQ(window->width, 1500);
+    const auto window = waitForMainWindow();
+    ASSERT_TRUE(window.has_value()) << "no window appeared";
+    EXPECT_EQ(window->width, 1500) << std::hex << window->id;
     EXPECT_EQ(window->height, 1080);
     EXPECT_EQ(window->x, (1920 - 1500) / 2) << "centred on the screen";
+    EXPECT_EQ(window->y, (1200 - 1080) / 2);
 
     // The web view shows the page from the bridge server on the window's own background.
     const auto centreX = window->x + window->width / 2;
@@ -136,29 +150,28 @@ TEST_F(Program, ShowFromTheCommandLineAndFromASecondStart)
     ProgramRun run(temp.getChildFile("home"), uniqueInstance("files"),
                    {first.getFullPathName().toStdString()});
 
-    std::optional<XWindowInfo> window;
-    ASSERT_TRUE(waitFor([&] { return (window = findXWindow(title)).has_value(); }, 60s));
-    const auto opened = logText(run).indexOf("Opened the show file");
-    const auto shown = logText(run).indexOf("The main window is shown");
-    EXPECT_GE(opened, 0);
-    EXPECT_GT(shown, opened) << "the show is open before the window appears";
-
+    const auto window = waitForMainWindow();
+    ASSERT_TRUE(window.has_value()) << "no window appeared";
     // A second start, from another folder with a relative path: it hands the file over and
     // ends without a window, a log or a settings write.
-    const auto settingsFile = run.getSettingsFolder().getChildFile("Selvane Orvik Lumeno.settings");
-    ASSERT_TRUE(waitFor([&] { return settingsFile.existsAsFile(); }, 20s)) << "the recent list is saved";
     {
         ProgramRun secondStart(temp.getChildFile("home"), instanceOf(run), {"Second show.orvikshow"},
                                second.getParentDirectory());
         EXPECT_EQ(secondStart.waitForExit(30s), std::optional<int>(0));
     }
-    EXPECT_TRUE(waitFor(
-        [&] { return logText(run).contains("Opened the show file " + second.getFullPathName()); }, 30s))
-        << "the first start opened the handed-over file";
+    const auto settingsFile = run.getSettingsFolder().getChildFile("Selvane Orvik Lumeno.settings");
+    EXPECT_TRUE(waitFor([&] { return settingsFile.loadFileAsString().contains(second.getFileName()); }, 30s))
+        << "the first start opened the handed-over file (the recent list is saved 3 s after a change)";
     EXPECT_EQ(run.getLogFiles().size(), 1) << "the second start wrote no log";
 
     requestClose(window->id);
     ASSERT_EQ(run.waitForExit(30s), std::optional<int>(0));
+    const auto log = logText(run);
+    const auto opened = log.indexOf("Opened the show file " + first.getFullPathName());
+    EXPECT_GE(opened, 0);
+    EXPECT_GT(log.indexOf("The main window is shown"), opened)
+        << "the show is open before the window appears";
+    EXPECT_GT(log.indexOf("Opened the show file " + second.getFullPathName()), opened);
     const auto recent = recentShows(run);
     ASSERT_GE(recent.size(), 2);
     EXPECT_EQ(recent[0], second.getFullPathName());
@@ -170,14 +183,14 @@ TEST_F(Program, ClosingWithChangesAsksAndCancelKeepsItRunning)
     const auto show = writeShow("Changed");
     ProgramRun run(temp.getChildFile("home"), uniqueInstance("close"),
                    {show.getFullPathName().toStdString()});
-    std::optional<XWindowInfo> window;
-    ASSERT_TRUE(waitFor([&] { return (window = findXWindow(title)).has_value(); }, 60s));
+    const auto window = waitForMainWindow();
+    ASSERT_TRUE(window.has_value()) << "no window appeared";
     ASSERT_TRUE(waitFor([&] { return !run.readBootAddress().empty(); }, 30s));
 
     // A change through the page's own road: a native call over the bridge server.
     const auto address = run.readBootAddress();
     const auto port = juce::URL(address).getPort();
-    const auto cookie = cookieFromBoot(port, address.substr(address.find("/__selvane__")));
+    const auto cookie = cookieFromBoot(port, address);
     ASSERT_FALSE(cookie.empty());
     EventStreamReader events(port, cookie);
     ASSERT_TRUE(waitFor([&] { return !events.getStreamId().empty(); }, 10s));

@@ -73,7 +73,8 @@ TEST(LogFile, TwoRunsInOneSecondKeepTheirOwnFiles)
     EXPECT_NE(second, third);
     EXPECT_TRUE(first.getFileName().startsWith("Selvane Orvik Lumeno_"));
     EXPECT_TRUE(second.getFileName().endsWith(".log"));
-    EXPECT_EQ(first.loadFileAsString(), "first run\n") << "a later run left the first log alone";
+    EXPECT_EQ(first.loadFileAsString().trim(), juce::String("first run"))
+        << "a later run left the first log alone";
 }
 
 /** A window that counts how often it came to the front. */

@@ -26,6 +26,13 @@ namespace
 
 selvane::SingleInstance* claimedInstance = nullptr;
 
+/** JUCE's web view ends a child that does not answer "quit" with SIGTERM and then waits until it
+    has exited, for ever if it died by the signal: the child leaves by exit. */
+void exitOnTerminate(int)
+{
+    _exit(0);
+}
+
 juce::JUCEApplicationBase* createApplication()
 {
     return new selvane::AppsApplication(claimedInstance);
@@ -53,6 +60,7 @@ int main(int argc, char* argv[])
     {
         // The web view's process ends with the program.
         const auto parent = getppid();
+        std::signal(SIGTERM, exitOnTerminate);
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent || parent == 1)
             return 0;

@@ -1,14 +1,9 @@
 #include "app/support/ProgramRun.h"
 
-#include <juce_graphics/juce_graphics.h>
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -26,6 +21,7 @@ ProgramRun::ProgramRun(const juce::File& homeFolder, const std::string& instance
     , bootFile(homeFolder.getChildFile("boot-address"))
 {
     home.createDirectory();
+    prepareDisplay();
     std::map<std::string, std::string> variables;
     for (auto** entry = environ; *entry != nullptr; ++entry)
     {
@@ -39,7 +35,8 @@ ProgramRun::ProgramRun(const juce::File& homeFolder, const std::string& instance
     // A second start must not take the boot-address file over.
     if (bootFile.existsAsFile())
         variables.erase("SELVANE_BOOT_ADDRESS_FILE");
-    variables["SELVANE_BOOT_ADDRESS_FILE"] = bootFile.getFullPathName().toStdString();
+    else
+        variables["SELVANE_BOOT_ADDRESS_FILE"] = bootFile.getFullPathName().toStdString();
     variables["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1";
     variables.erase("SELVANE_PAGE_DEV_SERVER");
 
@@ -121,111 +118,78 @@ juce::Array<juce::File> ProgramRun::getLogFiles() const
 namespace
 {
 
-struct DisplayConnection
+/** Runs the look-around helper and gives its output (through a file: nothing else can hold it
+    open, and a helper that hangs is killed after ten seconds). */
+juce::String xlook(const juce::StringArray& arguments)
 {
-    DisplayConnection()
-        : display(XOpenDisplay(nullptr))
-    {
-    }
-    ~DisplayConnection()
-    {
-        if (display != nullptr)
-            XCloseDisplay(display);
-    }
-    Display* display;
-};
+    const auto output = juce::File::createTempFile(".xlook");
+    std::vector<std::string> texts{SELVANE_XLOOK_PROGRAM};
+    for (const auto& argument : arguments)
+        texts.push_back(argument.toStdString());
+    std::vector<char*> argv;
+    for (auto& text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
 
-std::optional<XWindowInfo> search(Display* display, Window window, const std::string& title)
-{
-    char* name = nullptr;
-    if (XFetchName(display, window, &name) != 0 && name != nullptr)
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.getFullPathName().toRawUTF8(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t helper = -1;
+    const auto started = posix_spawn(&helper, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!started)
+        return {};
+    int status = 0;
+    for (int waited = 0; waitpid(helper, &status, WNOHANG) == 0; ++waited)
     {
-        const bool matches = title == name;
-        XFree(name);
-        XWindowAttributes attributes{};
-        if (matches && XGetWindowAttributes(display, window, &attributes) != 0 &&
-            attributes.map_state == IsViewable)
+        if (waited > 1000)
         {
-            int x = 0;
-            int y = 0;
-            Window child = 0;
-            XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-            return XWindowInfo{window, x, y, attributes.width, attributes.height};
+            kill(helper, SIGKILL);
+            waitpid(helper, &status, 0);
+            break;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0)
-        return std::nullopt;
-    std::optional<XWindowInfo> found;
-    for (unsigned int i = 0; i < count && !found; ++i)
-        found = search(display, children[i], title);
-    if (children != nullptr)
-        XFree(children);
-    return found;
+    const auto text = output.loadFileAsString().trim();
+    output.deleteFile();
+    return text;
 }
 
 } // namespace
 
 std::optional<XWindowInfo> findXWindow(const std::string& title)
 {
-    DisplayConnection connection;
-    if (connection.display == nullptr)
+    const auto fields = juce::StringArray::fromTokens(xlook({"find", juce::String(title)}), " ", "");
+    if (fields.size() != 5)
         return std::nullopt;
-    return search(connection.display, DefaultRootWindow(connection.display), title);
+    return XWindowInfo{static_cast<unsigned long>(fields[0].getLargeIntValue()), fields[1].getIntValue(),
+                       fields[2].getIntValue(), fields[3].getIntValue(), fields[4].getIntValue()};
+}
+
+void prepareDisplay()
+{
+    xlook({"prepare"});
 }
 
 void requestClose(unsigned long window)
 {
-    DisplayConnection connection;
-    if (connection.display == nullptr)
-        return;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(connection.display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(connection.display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(connection.display, window, False, NoEventMask, &event);
-    XFlush(connection.display);
+    xlook({"close", juce::String(static_cast<juce::int64>(window))});
 }
 
 std::optional<unsigned int> screenPixel(int x, int y)
 {
-    DisplayConnection connection;
-    if (connection.display == nullptr)
+    const auto text = xlook({"pixel", juce::String(x), juce::String(y)});
+    if (text.length() != 6)
         return std::nullopt;
-    auto* image =
-        XGetImage(connection.display, DefaultRootWindow(connection.display), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return std::nullopt;
-    const auto pixel = static_cast<unsigned int>(XGetPixel(image, 0, 0) & 0xFFFFFF);
-    XDestroyImage(image);
-    return pixel;
+    return static_cast<unsigned int>(text.getHexValue32());
 }
 
 bool saveScreenshot(const XWindowInfo& area, const juce::File& file)
 {
-    DisplayConnection connection;
-    if (connection.display == nullptr)
-        return false;
-    auto* image = XGetImage(connection.display, DefaultRootWindow(connection.display), area.x, area.y,
-                            static_cast<unsigned int>(area.width), static_cast<unsigned int>(area.height),
-                            AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return false;
-    juce::Image shot(juce::Image::RGB, area.width, area.height, false);
-    for (int y = 0; y < area.height; ++y)
-        for (int x = 0; x < area.width; ++x)
-            shot.setPixelAt(x, y,
-                            juce::Colour(static_cast<juce::uint32>(0xFF000000 | XGetPixel(image, x, y))));
-    XDestroyImage(image);
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream(shot, out);
+    xlook({"shot", juce::String(area.x), juce::String(area.y), juce::String(area.width),
+           juce::String(area.height), file.getFullPathName()});
+    return file.existsAsFile();
 }
 
 } // namespace selvane::test

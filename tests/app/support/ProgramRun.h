@@ -59,11 +59,21 @@ struct XWindowInfo
 
 /** The first viewable top-level window with this title, or nothing. */
 std::optional<XWindowInfo> findXWindow(const std::string& title);
+/** Makes the atoms JUCE needs to take close requests (a window manager would have made them). */
+void prepareDisplay();
 /** Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW). */
 void requestClose(unsigned long window);
 /** The colour (0xRRGGBB) at a point of the screen. */
 std::optional<unsigned int> screenPixel(int x, int y);
 /** Writes the part of the screen to a PNG file. */
 bool saveScreenshot(const XWindowInfo& area, const juce::File& file);
+
+// The same, done in this process (the helper program selvane-xlook uses them; the tests ask the
+// helper, which looks at the display through a connection of its own).
+std::optional<XWindowInfo> findXWindowHere(const std::string& title);
+void requestCloseHere(unsigned long window);
+bool prepareDisplayHere();
+std::optional<unsigned int> screenPixelHere(int x, int y);
+bool saveScreenshotHere(const XWindowInfo& area, const juce::File& file);
 
 } // namespace selvane::test

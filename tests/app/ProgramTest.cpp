@@ -195,12 +195,13 @@ TEST_F(Program, ClosingWithChangesAsksAndCancelKeepsItRunning)
     EventStreamReader events(port, cookie);
     ASSERT_TRUE(waitFor([&] { return !events.getStreamId().empty(); }, 10s));
     HttpTestClient client(port, cookie);
-    client.call(events.getStreamId(), 1, "setInputEqOutputGain", "[0, -6.5]");
+    const auto reply = client.call(events.getStreamId(), 1, "setInputEqOutputGain", "[0, -6.5]");
+    EXPECT_EQ(reply.result_int(), 202u) << reply.body(); // accepted: the result goes on the event stream
 
     requestClose(window->id);
     std::optional<XWindowInfo> question;
     ASSERT_TRUE(waitFor([&] { return (question = findXWindow("Save changes?")).has_value(); }, 20s))
-        << "no save question";
+        << "no save question; running: " << run.isRunning() << "; windows: " << listXWindows();
     requestClose(question->id); // the question's close button: Cancel
     EXPECT_TRUE(waitFor([&] { return !findXWindow("Save changes?").has_value(); }, 10s));
     std::this_thread::sleep_for(1s);

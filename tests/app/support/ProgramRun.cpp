@@ -167,6 +167,11 @@ std::optional<XWindowInfo> findXWindow(const std::string& title)
                        fields[2].getIntValue(), fields[3].getIntValue(), fields[4].getIntValue()};
 }
 
+std::string listXWindows()
+{
+    return xlook({"list"}).toStdString();
+}
+
 void prepareDisplay()
 {
     xlook({"prepare"});

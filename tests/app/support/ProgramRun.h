@@ -73,6 +73,9 @@ bool saveScreenshot(const XWindowInfo& area, const juce::File& file);
 std::optional<XWindowInfo> findXWindowHere(const std::string& title);
 void requestCloseHere(unsigned long window);
 bool prepareDisplayHere();
+std::string listXWindowsHere();
+/** The titles of the viewable windows, for messages. */
+std::string listXWindows();
 std::optional<unsigned int> screenPixelHere(int x, int y);
 bool saveScreenshotHere(const XWindowInfo& area, const juce::File& file);
 

@@ -69,6 +69,43 @@ std::optional<XWindowInfo> findXWindowHere(const std::string& title)
     return search(connection.display, DefaultRootWindow(connection.display), title);
 }
 
+namespace
+{
+
+void listInto(Display* display, Window window, std::string& out)
+{
+    XTextProperty property{};
+    if (XGetWMName(display, window, &property) != 0 && property.value != nullptr)
+    {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, window, &attributes);
+        if (attributes.map_state == IsViewable)
+            out += std::string(reinterpret_cast<const char*>(property.value), property.nitems) + " | ";
+        XFree(property.value);
+    }
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0)
+        return;
+    for (unsigned int i = 0; i < count; ++i)
+        listInto(display, children[i], out);
+    if (children != nullptr)
+        XFree(children);
+}
+
+} // namespace
+
+std::string listXWindowsHere()
+{
+    DisplayConnection connection;
+    std::string out;
+    if (connection.display != nullptr)
+        listInto(connection.display, DefaultRootWindow(connection.display), out);
+    return out;
+}
+
 bool prepareDisplayHere()
 {
     // JUCE looks these up only when they exist already; a window manager makes them, a bare X

@@ -35,6 +35,11 @@ int main(int argc, char* argv[])
                    juce::File(argv[6]))
                    ? 0
                    : 1;
+    if (command == "list" && argc == 2)
+    {
+        std::printf("%s\n", listXWindowsHere().c_str());
+        return 0;
+    }
     if (command == "prepare" && argc == 2)
         return prepareDisplayHere() ? 0 : 1;
     if (command == "close" && argc == 3)

@@ -2,6 +2,7 @@
 
 #include "app/webui/WebUiComponent.h"
 #include "bridge/kit/Json.h"
+#include "bridge/support/RecordingEventSink.h"
 #include "corelink/discovery/AvailableServices.h"
 #include "show/support/ManagerTestSupport.h"
 #include "support/Pump.h"
@@ -52,7 +53,7 @@ protected:
     std::unique_ptr<WebUiComponent> make(bool development = false)
     {
         return std::make_unique<WebUiComponent>(
-            WebUiComponent::Services{*rig.manager, services,
+            WebUiComponent::Services{*rig.manager, services, rig.dialogs,
                                      Launcher(
                                          [this](const juce::StringArray& arguments)
                                          {
@@ -60,7 +61,7 @@ protected:
                                              return true;
                                          },
                                          rig.temp.getFile()),
-                                     development});
+                                     development, nullptr, {}});
     }
 
     /** The steps a bridge adds to empty options. */
@@ -88,20 +89,25 @@ TEST_F(WebUi, OptionsInTheirExactOrder)
                                "nativeFunction openWebpage", "nativeFunction openLicenseFile",
                                "nativeIntegration on",       "resourceProvider",
                                "nativeFunction closeWindow"};
-    // Each bridge's own steps, in the order the bridges extend the options. The show management,
-    // snapshots, sources and OSC bridges take their places between these when they join.
+    // Each bridge's own steps, in the order the bridges extend the options.
+    test::RecordingEventSink oscData;
     CoreConnectionInterface coreConnection{services, *rig.manager};
     ChannelsInterface channels{*rig.manager};
+    ShowManagementInterface showManagement{*rig.manager, rig.dialogs};
+    SnapshotsInterface snapshots{*rig.manager};
     RemoteControlInterface remoteControl;
     VenueModelInterface venueModel{*rig.manager};
     VenueInterface venue{*rig.manager};
+    SourcesInterface sources{*rig.manager};
     LoudspeakersInterface loudspeakers{*rig.manager};
     SystemsInterface systems{*rig.manager};
+    OSCInterface osc{oscData, *rig.manager};
     AudioTestInterface audioTest{*rig.manager};
     MainControlsInterface mainControls{*rig.manager};
     for (const auto& steps :
-         {stepsOf(coreConnection), stepsOf(channels), stepsOf(remoteControl), stepsOf(venueModel),
-          stepsOf(venue), stepsOf(loudspeakers), stepsOf(systems), stepsOf(audioTest), stepsOf(mainControls)})
+         {stepsOf(coreConnection), stepsOf(channels), stepsOf(showManagement), stepsOf(snapshots),
+          stepsOf(remoteControl), stepsOf(venueModel), stepsOf(venue), stepsOf(sources),
+          stepsOf(loudspeakers), stepsOf(systems), stepsOf(osc), stepsOf(audioTest), stepsOf(mainControls)})
         expected.addArray(steps);
 
     EXPECT_EQ(component->getOptions().getChain(), expected);
@@ -172,7 +178,7 @@ TEST_F(WebUi, BuiltWithAShowOpenTheBridgesHaveTakenItUp)
     EXPECT_NE(before, without);
 }
 
-TEST_F(WebUi, ServesTheNotBuiltPageOnTheWindowsBackground)
+TEST_F(WebUi, ServesTheDocumentsAndWithoutThePagesArchiveAPlaceholder)
 {
     auto component = make();
     const auto page = component->getResource("/");
@@ -181,7 +187,32 @@ TEST_F(WebUi, ServesTheNotBuiltPageOnTheWindowsBackground)
     const juce::String text(reinterpret_cast<const char*>(page->data.data()), page->data.size());
     EXPECT_TRUE(text.contains("#1B1B1D"));
     EXPECT_TRUE(text.contains("not built yet"));
-    EXPECT_FALSE(component->getResource("/inputChannels.json").has_value());
+    EXPECT_FALSE(component->getResource("/missing.js").has_value());
+    for (const auto* name : {"/inputChannels.json", "/show.json", "/snapshots.json", "/osc.json",
+                             "/sources.json", "/recentlyOpenedShows.json", "/coreConnection.json"})
+    {
+        const auto document = component->getResource(name);
+        ASSERT_TRUE(document.has_value()) << name;
+        EXPECT_EQ(document->mimeType, "application/json") << name;
+    }
+}
+
+TEST_F(WebUi, EachEmitterFollowsItsNotifierOnly)
+{
+    auto component = make();
+    const std::pair<DataChangedNotifier*, DataChangedEventEmitter*> bound[]{
+        {&component->getLoudspeakersInterface(), &component->getLoudspeakersEmitter()},
+        {&component->getChannelsInterface().getInputChannelsNotifier(),
+         &component->getInputChannelsEmitter()},
+        {&component->getChannelsInterface().getOutputChannelsNotifier(),
+         &component->getOutputChannelsEmitter()},
+        {&component->getVenueInterface(), &component->getVenueLayersEmitter()},
+        {&component->getSystemsInterface(), &component->getSystemsEmitter()}};
+    for (const auto& [notifier, emitter] : bound)
+    {
+        EXPECT_EQ(notifier->getNumListeners(), 1u) << emitter->getPayload().toString();
+        EXPECT_TRUE(notifier->hasListener(emitter)) << emitter->getPayload().toString();
+    }
 }
 
 } // namespace

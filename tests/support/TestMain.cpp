@@ -11,8 +11,16 @@
 #include <string>
 #include <unistd.h>
 
+/** A test program may run something of its own before the tests (a child process it starts
+    again, for instance): the result ends the program, unless it is negative. */
+extern "C" int selvaneTestProgramEntry(int argc, char** argv) __attribute__((weak));
+
 int main(int argc, char** argv)
 {
+    if (selvaneTestProgramEntry != nullptr)
+        if (const auto result = selvaneTestProgramEntry(argc, argv); result >= 0)
+            return result;
+
     // A write to a closed socket must report an error, not end the test program.
     std::signal(SIGPIPE, SIG_IGN);
 

@@ -21,6 +21,7 @@ AppsApplication::AppsApplication(SingleInstance* claimedInstance)
     , instance(claimedInstance)
 {
     LOG_INFO("Lumeno started with version {}", getVersionInfo().toString());
+    releaseChecker = std::make_unique<NewReleaseChecker>(releaseSettings);
     std::set_terminate(&TerminateHandler::handleTerminate);
     StatsLogger::instance().startReporting(60000);
 
@@ -31,6 +32,11 @@ AppsApplication::AppsApplication(SingleInstance* claimedInstance)
 }
 
 AppsApplication::~AppsApplication() = default;
+
+DocumentProvider::ArchiveLookup AppsApplication::getPageArchive() const
+{
+    return {};
+}
 
 AppsApplication* AppsApplication::getRunning()
 {

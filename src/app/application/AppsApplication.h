@@ -10,10 +10,12 @@
 
 #include "app/dialogs/PlatformFileDialogs.h"
 #include "app/dialogs/PlatformSavePrompt.h"
+#include "app/release/NewReleaseChecker.h"
 #include "app/window/WindowManager.h"
 #include "corelink/discovery/AvailableServices.h"
 #include "show/access/Apps.h"
 #include "show/manager/ShowManager.h"
+#include "webhost/documents/DocumentProvider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -54,6 +56,9 @@ public:
     ApplicationSettings& getSettings() override { return settings; }
     ServiceDiscovery::AvailableServices& getAvailableServices() override { return availableServices; }
     FileDialogs& getFileDialogs() override { return fileDialogs; }
+    NewReleaseChecker& getReleaseChecker() { return *releaseChecker; }
+    /** The page's files as the program embeds them. */
+    DocumentProvider::ArchiveLookup getPageArchive() const;
     SavePrompt& getSavePrompt() override { return savePrompt; }
 
     /** The command manager; a contract failure before initialise and after shutdown. */
@@ -77,7 +82,19 @@ private:
     PlatformFileDialogs fileDialogs;
     PlatformSavePrompt savePrompt;
     ShowManager showManager;
-    // The release checker joins here, between the show manager and the discovery.
+    /** The checker's view of the settings file. */
+    struct ReleaseSettings : ReleaseCheckerSettings
+    {
+        explicit ReleaseSettings(ApplicationSettings& settingsToUse)
+            : settings(settingsToUse)
+        {
+        }
+        juce::PropertiesFile* getPropertiesFile() override { return &settings.getPropertiesFile(); }
+        ApplicationSettings& settings;
+    };
+    ReleaseSettings releaseSettings{settings};
+    // Made after the version line, so the log starts as it should.
+    std::unique_ptr<NewReleaseChecker> releaseChecker;
     ServiceDiscovery::AvailableServices availableServices;
     WindowManager windowManager;
     SingleInstance* instance;

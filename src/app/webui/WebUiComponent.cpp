@@ -1,10 +1,14 @@
 #include "app/webui/WebUiComponent.h"
 
+#include "app/application/AppsApplication.h"
+#include "app/release/NewReleaseChecker.h"
 #include "app/settings/VersionInfo.h"
 #include "common/contracts/Contracts.h"
 #include "common/log/Log.h"
 #include "show/access/Apps.h"
 #include "show/manager/ShowManager.h"
+#include "webhost/documents/BridgeDocuments.h"
+#include "webhost/events/PageEvents.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -30,8 +34,15 @@ WebUiComponent::Services servicesOfTheApplication()
     auto* apps = Apps::getInstance();
     Expects(apps != nullptr);
     const auto* development = std::getenv(WebUiComponent::developmentServerVariable);
-    return {apps->getShowManager(), apps->getAvailableServices(), Launcher(),
-            development != nullptr && std::strcmp(development, "1") == 0};
+    WebUiComponent::Services services{apps->getShowManager(), apps->getAvailableServices(),
+                                      apps->getFileDialogs(), Launcher(),
+                                      development != nullptr && std::strcmp(development, "1") == 0};
+    if (auto* application = AppsApplication::getRunning())
+    {
+        services.releaseChecker = &application->getReleaseChecker();
+        services.pageArchive = application->getPageArchive();
+    }
+    return services;
 }
 
 /** The first argument when it is a string. */
@@ -53,18 +64,53 @@ WebUiComponent::WebUiComponent(Services services)
     : showManager(services.showManager)
     , launcher(std::move(services.launcher))
     , allowDevelopmentOrigin(services.allowDevelopmentOrigin)
+    , hasPageArchive(static_cast<bool>(services.pageArchive))
     , coreConnectionInterface(services.availableServices, showManager)
     , channelsInterface(showManager)
     , venueModelInterface(showManager)
+    , showManagementInterface(showManager, services.fileDialogs)
+    , snapshotsInterface(showManager)
     , venueInterface(showManager)
+    , sourcesInterface(showManager)
     , loudspeakersInterface(showManager)
     , systemsInterface(showManager)
+    , oscInterface(oscDataReceiver, showManager)
     , audioTestInterface(showManager)
     , mainControlsInterface(showManager)
+    , provider(showManager)
     , options(assembleOptions())
     , server(std::make_unique<web::BridgeServer>(options))
     , browser(juce::WebBrowserComponent::Options{}.withKeepPageLoadedWhenBrowserIsHidden())
+    , loudspeakersEmitter(*server, "loudspeakers")
+    , inputChannelsEmitter(*server, "inputChannels")
+    , outputChannelsEmitter(*server, "outputChannels")
+    , venueLayersEmitter(*server, "venueLayers")
+    , systemsEmitter(*server, "systems")
+    , recentShowsEmitter(*server, showManager.getRecentlyOpenedShows())
+    , oscDataReceiver(*server, showManager)
 {
+    addBridgeDocuments(provider, {.channels = &channelsInterface,
+                                  .venue = &venueInterface,
+                                  .loudspeakers = &loudspeakersInterface,
+                                  .venueModel = &venueModelInterface,
+                                  .systems = &systemsInterface,
+                                  .audioTest = &audioTestInterface,
+                                  .mainControls = &mainControlsInterface,
+                                  .coreConnection = &coreConnectionInterface,
+                                  .showManagement = &showManagementInterface,
+                                  .snapshots = &snapshotsInterface,
+                                  .osc = &oscInterface,
+                                  .sources = BridgeDocumentSources::of(sourcesInterface)});
+    if (hasPageArchive)
+        provider.setArchive(std::move(services.pageArchive));
+    if (auto* checker = services.releaseChecker)
+    {
+        provider.setTextDocument("releases.json", [checker] { return checker->getReleasesAsJson(); });
+        releaseListener = std::make_unique<NewReleaseLambdaListener>(
+            *checker, [this] { web::events::sendReleasesChanged(*server); });
+    }
+    bindEmitters();
+
     setSize(1500, 1080);
     addAndMakeVisible(browser);
     browser.toFront(false);
@@ -78,18 +124,33 @@ WebUiComponent::WebUiComponent(Services services)
     {
         LOG_ERROR("The page cannot be shown: its server did not start");
     }
-
-    // The five data-changed emitters are bound here, in this order: loudspeakersInterface,
-    // channelsInterface's input and output notifiers, venueInterface, systemsInterface.
 }
 
 WebUiComponent::~WebUiComponent()
 {
-    // The emitters are unbound here first (systems, venue layers, output channels, input
-    // channels, loudspeakers): the notifiers live in bridges that outlive them.
-
+    // The notifiers live in bridges that outlive the emitters.
+    unbindEmitters();
+    releaseListener.reset();
     // The page's calls and requests end before the bridges they reach are destroyed.
     server->stop();
+}
+
+void WebUiComponent::bindEmitters()
+{
+    loudspeakersInterface.addListener(&loudspeakersEmitter);
+    channelsInterface.getInputChannelsNotifier().addListener(&inputChannelsEmitter);
+    channelsInterface.getOutputChannelsNotifier().addListener(&outputChannelsEmitter);
+    venueInterface.addListener(&venueLayersEmitter);
+    systemsInterface.addListener(&systemsEmitter);
+}
+
+void WebUiComponent::unbindEmitters()
+{
+    systemsInterface.removeListener(&systemsEmitter);
+    venueInterface.removeListener(&venueLayersEmitter);
+    channelsInterface.getOutputChannelsNotifier().removeListener(&outputChannelsEmitter);
+    channelsInterface.getInputChannelsNotifier().removeListener(&inputChannelsEmitter);
+    loudspeakersInterface.removeListener(&loudspeakersEmitter);
 }
 
 web::Options WebUiComponent::assembleOptions()
@@ -125,15 +186,15 @@ web::Options WebUiComponent::assembleOptions()
 
     result = coreConnectionInterface.buildOptions(result);
     result = channelsInterface.buildOptions(result);
-    // result = showManagementInterface.buildOptions(result);
-    // result = snapshotsInterface.buildOptions(result);
+    result = showManagementInterface.buildOptions(result);
+    result = snapshotsInterface.buildOptions(result);
     result = remoteControlInterface.buildOptions(result);
     result = venueModelInterface.buildOptions(result);
     result = venueInterface.buildOptions(result);
-    // result = sourcesInterface.buildOptions(result);
+    result = sourcesInterface.buildOptions(result);
     result = loudspeakersInterface.buildOptions(result);
     result = systemsInterface.buildOptions(result);
-    // result = oscInterface.buildOptions(result);
+    result = oscInterface.buildOptions(result);
     result = audioTestInterface.buildOptions(result);
     result = mainControlsInterface.buildOptions(result);
     return result;
@@ -146,7 +207,10 @@ void WebUiComponent::resized()
 
 std::optional<web::Resource> WebUiComponent::getResource(const juce::String& path)
 {
-    if (path != "/" && path != "/index.html")
+    if (auto resource = provider.getResource(path))
+        return resource;
+    // Without the page's archive, "/" answers a placeholder on the window's own background.
+    if (hasPageArchive || (path != "/" && path != "/index.html"))
         return std::nullopt;
     const auto length = std::strlen(notBuiltPage);
     web::Resource page;

@@ -17,11 +17,20 @@
 #include "bridge/audio/MainControlsInterface.h"
 #include "bridge/channels/ChannelsInterface.h"
 #include "bridge/core/CoreConnectionInterface.h"
+#include "bridge/osc/OSCInterface.h"
+#include "bridge/show/ShowManagementInterface.h"
+#include "bridge/snapshots/SnapshotsInterface.h"
+#include "bridge/sources/SourcesInterface.h"
 #include "bridge/venue/LoudspeakersInterface.h"
 #include "bridge/venue/SystemsInterface.h"
 #include "bridge/venue/VenueInterface.h"
 #include "bridge/venue/VenueModelInterface.h"
 #include "webhost/BridgeServer.h"
+#include "webhost/documents/DocumentProvider.h"
+#include "webhost/events/DataChangedEventEmitter.h"
+#include "webhost/events/NewReleaseLambdaListener.h"
+#include "webhost/events/RecentlyOpenedFilesChangeEmitter.h"
+#include "webhost/oscdata/OSCDataReceiver.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -32,6 +41,8 @@
 namespace selvane
 {
 
+class FileDialogs;
+class NewReleaseChecker;
 class ShowManager;
 
 namespace ServiceDiscovery
@@ -47,10 +58,16 @@ public:
     {
         ShowManager& showManager;
         ServiceDiscovery::AvailableServices& availableServices;
+        FileDialogs& fileDialogs;
         Launcher launcher;
         /** Lets a page served by the development server on port 5175 read the documents. Off
             unless a developer asks for it (SELVANE_PAGE_DEV_SERVER=1). */
         bool allowDevelopmentOrigin = false;
+        /** The release list for "releases.json" and its "data-changed" events; none in tests
+            that leave it out. */
+        NewReleaseChecker* releaseChecker = nullptr;
+        /** The page's own files by entry name; none serves a small placeholder page. */
+        DocumentProvider::ArchiveLookup pageArchive;
     };
 
     /** Takes its services from the running application (Apps::getInstance, which must exist). */
@@ -81,6 +98,11 @@ public:
     VenueInterface& getVenueInterface() { return venueInterface; }
     LoudspeakersInterface& getLoudspeakersInterface() { return loudspeakersInterface; }
     SystemsInterface& getSystemsInterface() { return systemsInterface; }
+    DataChangedEventEmitter& getLoudspeakersEmitter() { return loudspeakersEmitter; }
+    DataChangedEventEmitter& getInputChannelsEmitter() { return inputChannelsEmitter; }
+    DataChangedEventEmitter& getOutputChannelsEmitter() { return outputChannelsEmitter; }
+    DataChangedEventEmitter& getVenueLayersEmitter() { return venueLayersEmitter; }
+    DataChangedEventEmitter& getSystemsEmitter() { return systemsEmitter; }
 
     /** The origin a page from the local development server has. */
     static constexpr const char* developmentOrigin = "http://localhost:5175";
@@ -93,35 +115,45 @@ public:
 private:
     web::Options assembleOptions();
     void writeBootAddressFile();
+    void bindEmitters();
+    void unbindEmitters();
 
     ShowManager& showManager;
     Launcher launcher;
     bool allowDevelopmentOrigin;
+    bool hasPageArchive;
 
     // The bridges, in the order they are built; they extend the options in another order.
     CoreConnectionInterface coreConnectionInterface;
     ChannelsInterface channelsInterface;
     RemoteControlInterface remoteControlInterface;
     VenueModelInterface venueModelInterface;
-    // ShowManagementInterface showManagementInterface;  -- joins here with the show bridge
-    // SnapshotsInterface snapshotsInterface;            -- joins here with the snapshots bridge
+    ShowManagementInterface showManagementInterface;
+    SnapshotsInterface snapshotsInterface;
     VenueInterface venueInterface;
-    // SourcesInterface sourcesInterface;                -- joins here with the sources bridge
+    SourcesInterface sourcesInterface;
     LoudspeakersInterface loudspeakersInterface;
     SystemsInterface systemsInterface;
-    // OSCInterface oscInterface{oscDataReceiver};       -- joins here with the OSC bridge
+    // Keeps only a reference to the receiver, built after the server it sends through.
+    OSCInterface oscInterface;
     AudioTestInterface audioTestInterface;
     MainControlsInterface mainControlsInterface;
 
+    DocumentProvider provider;
     web::Options options;
     std::unique_ptr<web::BridgeServer> server;
     juce::WebBrowserComponent browser;
 
-    // The page's event sources join here with the page events, in this order: the data-changed
-    // emitters of loudspeakers, inputChannels, outputChannels, venueLayers and systems (each
-    // with *server as its event sink), the recent-shows emitter, the OSC data receiver and the
-    // release listener. The constructor binds the five emitters to their notifiers and the
-    // destructor unbinds them first, in the reverse order.
+    // The page's event sources, each sending through the server. The constructor binds the five
+    // emitters to their notifiers and the destructor unbinds them first, in the reverse order.
+    DataChangedEventEmitter loudspeakersEmitter;
+    DataChangedEventEmitter inputChannelsEmitter;
+    DataChangedEventEmitter outputChannelsEmitter;
+    DataChangedEventEmitter venueLayersEmitter;
+    DataChangedEventEmitter systemsEmitter;
+    RecentlyOpenedFilesChangeEmitter recentShowsEmitter;
+    OSCDataReceiver oscDataReceiver;
+    std::unique_ptr<NewReleaseLambdaListener> releaseListener;
 };
 
 } // namespace selvane

@@ -104,7 +104,7 @@ TEST_F(Program, ShowsItsWindowWithThePageAndWritesLogAndSettings)
 
     // The web view shows the page from the bridge server on the window's own background.
     const auto centreX = window->x + window->width / 2;
-    const auto centreY = window->y + window->height / 4;
+    const auto centreY = window->y + window->height * 3 / 4; // below the panels: the page background
     EXPECT_TRUE(waitFor([&] { return screenPixel(centreX, centreY) == 0x1B1B1Du; }, 90s))
         << "the page never showed; pixel " << std::hex << screenPixel(centreX, centreY).value_or(0);
     const auto shot =

@@ -53,7 +53,9 @@ protected:
     std::unique_ptr<WebUiComponent> make(bool development = false)
     {
         return std::make_unique<WebUiComponent>(
-            WebUiComponent::Services{*rig.manager, services, rig.dialogs,
+            WebUiComponent::Services{*rig.manager,
+                                     services,
+                                     rig.dialogs,
                                      Launcher(
                                          [this](const juce::StringArray& arguments)
                                          {
@@ -61,7 +63,9 @@ protected:
                                              return true;
                                          },
                                          rig.temp.getFile()),
-                                     development, nullptr, {}});
+                                     development,
+                                     nullptr,
+                                     {}});
     }
 
     /** The steps a bridge adds to empty options. */

@@ -3,6 +3,7 @@
 #include "app/instance/SingleInstance.h"
 #include "app/settings/SettingsFile.h"
 #include "app/settings/VersionInfo.h"
+#include "app/webui/PageArchive.h"
 #include "common/contracts/Contracts.h"
 #include "common/log/Log.h"
 #include "common/stats/StatsLogger.h"
@@ -35,7 +36,7 @@ AppsApplication::~AppsApplication() = default;
 
 DocumentProvider::ArchiveLookup AppsApplication::getPageArchive() const
 {
-    return {};
+    return [](const juce::String& name) { return readPageEntry(name); };
 }
 
 AppsApplication* AppsApplication::getRunning()

@@ -34,9 +34,13 @@ WebUiComponent::Services servicesOfTheApplication()
     auto* apps = Apps::getInstance();
     Expects(apps != nullptr);
     const auto* development = std::getenv(WebUiComponent::developmentServerVariable);
-    WebUiComponent::Services services{apps->getShowManager(), apps->getAvailableServices(),
-                                      apps->getFileDialogs(), Launcher(),
-                                      development != nullptr && std::strcmp(development, "1") == 0};
+    WebUiComponent::Services services{apps->getShowManager(),
+                                      apps->getAvailableServices(),
+                                      apps->getFileDialogs(),
+                                      Launcher(),
+                                      development != nullptr && std::strcmp(development, "1") == 0,
+                                      nullptr,
+                                      {}};
     if (auto* application = AppsApplication::getRunning())
     {
         services.releaseChecker = &application->getReleaseChecker();

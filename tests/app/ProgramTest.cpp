@@ -197,6 +197,11 @@ TEST_F(Program, ClosingWithChangesAsksAndCancelKeepsItRunning)
     HttpTestClient client(port, cookie);
     const auto reply = client.call(events.getStreamId(), 1, "setInputEqOutputGain", "[0, -6.5]");
     EXPECT_EQ(reply.result_int(), 202u) << reply.body(); // accepted: the result goes on the event stream
+    std::string shown;
+    EXPECT_TRUE(waitFor(
+        [&] { return (shown = client.get("/show.json").body()).find("\"dirty\":true") != std::string::npos; },
+        10s))
+        << "the change did not make the show unsaved: " << shown;
 
     requestClose(window->id);
     std::optional<XWindowInfo> question;

@@ -2,6 +2,7 @@
 // file on the command line, a second start, and the question when it closes with changes.
 
 #include "app/support/ProgramRun.h"
+#include "coresim/CoreSimulator.h"
 #include "show/support/ManagerTestSupport.h"
 #include "support/Pump.h"
 #include "support/TempFolder.h"
@@ -43,7 +44,8 @@ bool waitFor(Condition condition, std::chrono::milliseconds timeout)
     {
         if (std::chrono::steady_clock::now() > end)
             return false;
-        std::this_thread::sleep_for(50ms);
+        // The message loop runs meanwhile: a Core simulator in this process answers on it.
+        pumpFor(50ms);
     }
     return true;
 }
@@ -212,6 +214,42 @@ TEST_F(Program, ClosingWithChangesAsksAndCancelKeepsItRunning)
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(run.isRunning()) << "Cancel keeps the program running";
     EXPECT_TRUE(findXWindow(title).has_value());
+}
+
+TEST_F(Program, WithACoreConnectedClosingQuitsWithoutAQuestion)
+{
+    coresim::CoreSimulator::Settings settings;
+    settings.synchroniseTrees = true;
+    coresim::CoreSimulator core(settings);
+    ASSERT_TRUE(core.start());
+
+    ProgramRun run(temp.getChildFile("home"), uniqueInstance("core"), {});
+    const auto window = waitForMainWindow();
+    ASSERT_TRUE(window.has_value()) << "no window appeared";
+    ASSERT_TRUE(waitFor([&] { return !run.readBootAddress().empty(); }, 30s));
+    const auto address = run.readBootAddress();
+    const auto port = juce::URL(address).getPort();
+    const auto cookie = cookieFromBoot(port, address);
+    ASSERT_FALSE(cookie.empty());
+    EventStreamReader events(port, cookie);
+    ASSERT_TRUE(waitFor([&] { return !events.getStreamId().empty(); }, 10s));
+    HttpTestClient client(port, cookie);
+    const auto arguments = "[\"127.0.0.1\", " + std::to_string(core.getPort()) + "]";
+    EXPECT_EQ(client.call(events.getStreamId(), 1, "openRemoteShowConnection", arguments).result_int(), 202u);
+    std::string shown;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return (shown = client.get("/show.json").body()).find("\"showType\":\"live\"") !=
+                   std::string::npos;
+        },
+        30s))
+        << "the program did not mirror the Core: " << shown;
+
+    requestClose(window->id);
+    std::optional<int> exitCode;
+    EXPECT_TRUE(waitFor([&] { return (exitCode = run.waitForExit(0ms)).has_value(); }, 30s))
+        << "still running; windows: " << listXWindows();
+    EXPECT_EQ(exitCode, std::optional<int>(0));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "bridge/support/RecordingEventSink.h"
 #include "corelink/discovery/AvailableServices.h"
+#include "corelink/support/NoNetworkDnsSd.h"
 #include "show/support/ManagerTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -17,35 +18,6 @@ using namespace selvane;
 
 constexpr int numChannels = 512;
 constexpr int numSources = 128;
-
-/** No daemon to browse: the Core connection document lists no Cores. */
-class NoNetwork : public ServiceDiscovery::DnsSd
-{
-public:
-    ServiceDiscovery::StartedOperation
-    browse(const std::string&, std::function<void(const ServiceDiscovery::BrowseReply&)>) override
-    {
-        return {nullptr, ServiceDiscovery::unknownError};
-    }
-    ServiceDiscovery::StartedOperation
-    resolve(std::uint32_t, const std::string&, const std::string&, const std::string&,
-            std::function<void(const ServiceDiscovery::ResolveReply&)>) override
-    {
-        return {nullptr, ServiceDiscovery::unknownError};
-    }
-    ServiceDiscovery::StartedOperation
-    queryRecord(std::uint32_t, const std::string&, std::uint16_t,
-                std::function<void(const ServiceDiscovery::RecordReply&)>) override
-    {
-        return {nullptr, ServiceDiscovery::unknownError};
-    }
-    ServiceDiscovery::StartedOperation
-    registerService(const std::string&, const std::string&, std::uint16_t, const std::vector<std::uint8_t>&,
-                    std::function<void(const ServiceDiscovery::RegisterReply&)>) override
-    {
-        return {nullptr, ServiceDiscovery::unknownError};
-    }
-};
 
 const char* const polledDocuments[] = {"/venueModel.json",
                                        "/coreConnection.json",
@@ -82,7 +54,7 @@ void BM_PolledDocuments512x512(benchmark::State& state)
     VenueModelInterface venueModel(*rig.manager);
     AudioTestInterface audioTest(*rig.manager);
     MainControlsInterface mainControls(*rig.manager);
-    ServiceDiscovery::AvailableServices services{std::make_unique<NoNetwork>()};
+    ServiceDiscovery::AvailableServices services{std::make_unique<test::NoNetworkDnsSd>()};
     CoreConnectionInterface coreConnection(services, *rig.manager);
     SourcesInterface sourcesBridge(*rig.manager);
     ShowManagementInterface showManagement(*rig.manager, rig.dialogs);

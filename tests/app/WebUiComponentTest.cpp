@@ -4,6 +4,7 @@
 #include "bridge/kit/Json.h"
 #include "bridge/support/RecordingEventSink.h"
 #include "corelink/discovery/AvailableServices.h"
+#include "corelink/support/NoNetworkDnsSd.h"
 #include "show/support/ManagerTestSupport.h"
 #include "support/Pump.h"
 
@@ -15,39 +16,11 @@ using namespace selvane::test;
 namespace
 {
 
-class NoNetwork : public ServiceDiscovery::DnsSd
-{
-public:
-    ServiceDiscovery::StartedOperation
-    browse(const std::string&, std::function<void(const ServiceDiscovery::BrowseReply&)>) override
-    {
-        return {nullptr, ServiceDiscovery::unknownError};
-    }
-    ServiceDiscovery::StartedOperation
-    resolve(std::uint32_t, const std::string&, const std::string&, const std::string&,
-            std::function<void(const ServiceDiscovery::ResolveReply&)>) override
-    {
-        return {nullptr, ServiceDiscovery::unknownError};
-    }
-    ServiceDiscovery::StartedOperation
-    queryRecord(std::uint32_t, const std::string&, std::uint16_t,
-                std::function<void(const ServiceDiscovery::RecordReply&)>) override
-    {
-        return {nullptr, ServiceDiscovery::unknownError};
-    }
-    ServiceDiscovery::StartedOperation
-    registerService(const std::string&, const std::string&, std::uint16_t, const std::vector<std::uint8_t>&,
-                    std::function<void(const ServiceDiscovery::RegisterReply&)>) override
-    {
-        return {nullptr, ServiceDiscovery::unknownError};
-    }
-};
-
 class WebUi : public ::testing::Test
 {
 protected:
     ManagerRig rig;
-    ServiceDiscovery::AvailableServices services{std::make_unique<NoNetwork>()};
+    ServiceDiscovery::AvailableServices services{std::make_unique<test::NoNetworkDnsSd>()};
     std::vector<juce::StringArray> started;
 
     std::unique_ptr<WebUiComponent> make(bool development = false)

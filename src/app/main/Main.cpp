@@ -7,31 +7,17 @@
 
 #include "app/application/AppsApplication.h"
 #include "app/instance/SingleInstance.h"
+#include "app/main/WebViewChild.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <sys/prctl.h>
-#include <unistd.h>
-
-namespace juce
-{
-extern int juce_gtkWebkitMain(int, const char*[]);
-}
 
 namespace
 {
 
 selvane::SingleInstance* claimedInstance = nullptr;
-
-/** JUCE's web view ends a child that does not answer "quit" with SIGTERM and then waits until it
-    has exited, for ever if it died by the signal: the child leaves by exit. */
-void exitOnTerminate(int)
-{
-    _exit(0);
-}
 
 juce::JUCEApplicationBase* createApplication()
 {
@@ -56,16 +42,8 @@ std::string handOverText(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
-    if (argc >= 2 && std::strcmp(argv[1], "--juce-gtkwebkitfork-child") == 0)
-    {
-        // The web view's process ends with the program.
-        const auto parent = getppid();
-        std::signal(SIGTERM, exitOnTerminate);
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent || parent == 1)
-            return 0;
-        return juce::juce_gtkWebkitMain(argc, const_cast<const char**>(argv));
-    }
+    if (selvane::isWebViewChild(argc, argv))
+        return selvane::runWebViewChild(argc, argv);
 
     // A write to a closed socket must report an error, not end the program.
     std::signal(SIGPIPE, SIG_IGN);

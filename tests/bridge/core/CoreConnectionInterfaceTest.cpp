@@ -8,6 +8,7 @@
 #include "bridge/support/BridgeHarness.h"
 #include "bridge/support/BridgeRig.h"
 #include "corelink/discovery/AvailableServices.h"
+#include "corelink/support/NoNetworkDnsSd.h"
 #include "corelink/sync/SyncTreeIds.h"
 #include "model/vocabulary/Vocabulary.h"
 
@@ -18,35 +19,6 @@ using namespace selvane::test;
 
 namespace
 {
-
-/** DNS-SD calls that find nothing and return at once: the list holds what a test puts in. */
-class NoNetwork : public ServiceDiscovery::DnsSd
-{
-public:
-    ServiceDiscovery::StartedOperation
-    browse(const std::string&, std::function<void(const ServiceDiscovery::BrowseReply&)>) override
-    {
-        return {nullptr, ServiceDiscovery::unknownError};
-    }
-    ServiceDiscovery::StartedOperation
-    resolve(std::uint32_t, const std::string&, const std::string&, const std::string&,
-            std::function<void(const ServiceDiscovery::ResolveReply&)>) override
-    {
-        return {nullptr, ServiceDiscovery::unknownError};
-    }
-    ServiceDiscovery::StartedOperation
-    queryRecord(std::uint32_t, const std::string&, std::uint16_t,
-                std::function<void(const ServiceDiscovery::RecordReply&)>) override
-    {
-        return {nullptr, ServiceDiscovery::unknownError};
-    }
-    ServiceDiscovery::StartedOperation
-    registerService(const std::string&, const std::string&, std::uint16_t, const std::vector<std::uint8_t>&,
-                    std::function<void(const ServiceDiscovery::RegisterReply&)>) override
-    {
-        return {nullptr, ServiceDiscovery::unknownError};
-    }
-};
 
 ServiceDiscovery::ServiceInfo core(const std::string& name, const std::string& protocolVersion)
 {
@@ -68,7 +40,7 @@ protected:
     juce::String document() const { return web::toJsonText(bridge.getCoreConnectionState()); }
 
     BridgeRig rig;
-    ServiceDiscovery::AvailableServices services{std::make_unique<NoNetwork>()};
+    ServiceDiscovery::AvailableServices services{std::make_unique<test::NoNetworkDnsSd>()};
     CoreConnectionInterface bridge{services, rig.manager()};
     BridgeHarness harness{bridge};
 };

@@ -1,0 +1,46 @@
+#include "app/main/WebViewChild.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <csignal>
+#include <cstring>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace juce
+{
+extern int juce_gtkWebkitMain(int, const char*[]);
+}
+
+namespace selvane
+{
+
+namespace
+{
+
+/** JUCE's web view ends a child that does not answer "quit" with SIGTERM and then waits until it
+    has exited, for ever if it died by the signal: the child leaves by exit. */
+void exitOnTerminate(int)
+{
+    _exit(0);
+}
+
+} // namespace
+
+bool isWebViewChild(int argc, char* argv[])
+{
+    return argc >= 2 && std::strcmp(argv[1], "--juce-gtkwebkitfork-child") == 0;
+}
+
+int runWebViewChild(int argc, char* argv[])
+{
+    const auto parent = getppid();
+    std::signal(SIGTERM, exitOnTerminate);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // The parent may have ended before the death signal was asked for.
+    if (getppid() != parent || parent == 1)
+        return 0;
+    return juce::juce_gtkWebkitMain(argc, const_cast<const char**>(argv));
+}
+
+} // namespace selvane

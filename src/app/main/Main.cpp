@@ -43,7 +43,8 @@ std::string handOverText(int argc, char* argv[])
 int main(int argc, char* argv[])
 {
     if (selvane::isWebViewChild(argc, argv))
-        return selvane::runWebViewChild(argc, argv);
+        selvane::runWebViewChild(argc, argv);
+    selvane::keepWebViewLibrariesLoaded();
 
     // A write to a closed socket must report an error, not end the program.
     std::signal(SIGPIPE, SIG_IGN);

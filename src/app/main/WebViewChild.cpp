@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <dlfcn.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -32,15 +33,21 @@ bool isWebViewChild(int argc, char* argv[])
     return argc >= 2 && std::strcmp(argv[1], "--juce-gtkwebkitfork-child") == 0;
 }
 
-int runWebViewChild(int argc, char* argv[])
+void runWebViewChild(int argc, char* argv[])
 {
     const auto parent = getppid();
     std::signal(SIGTERM, exitOnTerminate);
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     // The parent may have ended before the death signal was asked for.
     if (getppid() != parent || parent == 1)
-        return 0;
-    return juce::juce_gtkWebkitMain(argc, const_cast<const char**>(argv));
+        _exit(0);
+    _exit(juce::juce_gtkWebkitMain(argc, const_cast<const char**>(argv)));
+}
+
+void keepWebViewLibrariesLoaded()
+{
+    for (const auto* name : {"libgtk-3.so.0", "libwebkit2gtk-4.0.so.37"})
+        dlopen(name, RTLD_LAZY | RTLD_NODELETE);
 }
 
 } // namespace selvane

@@ -10,7 +10,14 @@ namespace selvane
 /** True when this start is the web view's child. */
 bool isWebViewChild(int argc, char* argv[]);
 
-/** Runs the web view's child until its parent ends it; the process's exit code. */
-int runWebViewChild(int argc, char* argv[]);
+/** Runs the web view's child until its parent ends it, then ends the process with its exit
+    code (without the exit handlers: the child has nothing to write, and a leak checker's exit
+    pass inside GTK's threads only fails). */
+[[noreturn]] void runWebViewChild(int argc, char* argv[]);
+
+/** JUCE opens GTK and WebKit in the program too, to ask whether a web view can be made, and closes
+    them again with its singleton at the end; their allocations from loading then belong to no
+    library. Kept loaded, sanitizer reports name them (and the suppressions for them apply). */
+void keepWebViewLibrariesLoaded();
 
 } // namespace selvane

@@ -20,7 +20,8 @@ juce::JUCEApplicationBase* noApplication()
 extern "C" int selvaneTestProgramEntry(int argc, char** argv)
 {
     if (selvane::isWebViewChild(argc, argv))
-        return selvane::runWebViewChild(argc, argv);
+        selvane::runWebViewChild(argc, argv);
+    selvane::keepWebViewLibrariesLoaded();
     juce::JUCEApplicationBase::createInstance = &noApplication;
     return -1;
 }

@@ -209,8 +209,16 @@ TEST_F(Program, ClosingWithChangesAsksAndCancelKeepsItRunning)
     std::optional<XWindowInfo> question;
     ASSERT_TRUE(waitFor([&] { return (question = findXWindow("Save changes?")).has_value(); }, 20s))
         << "no save question; running: " << run.isRunning() << "; windows: " << listXWindows();
-    requestClose(question->id); // the question's close button: Cancel
-    EXPECT_TRUE(waitFor([&] { return !findXWindow("Save changes?").has_value(); }, 10s));
+    // The question's close button: Cancel. A box still being set up may miss the first request.
+    EXPECT_TRUE(waitFor(
+        [&]
+        {
+            question = findXWindow("Save changes?");
+            if (question.has_value())
+                requestClose(question->id);
+            return !question.has_value();
+        },
+        30s));
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(run.isRunning()) << "Cancel keeps the program running";
     EXPECT_TRUE(findXWindow(title).has_value());

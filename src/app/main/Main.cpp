@@ -45,6 +45,7 @@ int main(int argc, char* argv[])
     if (selvane::isWebViewChild(argc, argv))
         selvane::runWebViewChild(argc, argv);
     selvane::keepWebViewLibrariesLoaded();
+    selvane::quietThreadSanitizerInWebViewChild();
 
     // A write to a closed socket must report an error, not end the program.
     std::signal(SIGPIPE, SIG_IGN);

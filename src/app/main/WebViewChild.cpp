@@ -3,8 +3,10 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <string>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -42,6 +44,15 @@ void runWebViewChild(int argc, char* argv[])
     if (getppid() != parent || parent == 1)
         _exit(0);
     _exit(juce::juce_gtkWebkitMain(argc, const_cast<const char**>(argv)));
+}
+
+void quietThreadSanitizerInWebViewChild()
+{
+#if defined(__SANITIZE_THREAD__)
+    const auto* options = std::getenv("TSAN_OPTIONS");
+    const auto quiet = std::string(options != nullptr ? options : "") + ":report_bugs=0:exitcode=0";
+    setenv("TSAN_OPTIONS", quiet.c_str(), 1);
+#endif
 }
 
 void keepWebViewLibrariesLoaded()

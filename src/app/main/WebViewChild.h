@@ -20,4 +20,10 @@ bool isWebViewChild(int argc, char* argv[]);
     library. Kept loaded, sanitizer reports name them (and the suppressions for them apply). */
 void keepWebViewLibrariesLoaded();
 
+/** In a ThreadSanitizer build: the web view's child runs WebKitGTK, whose own locking the
+    sanitizer cannot see, so it reports (and stops the web view) on WebKit's races alone. The
+    child inherits the program's environment: it is started with the sanitizer's reports off.
+    Nothing in other builds. */
+void quietThreadSanitizerInWebViewChild();
+
 } // namespace selvane

@@ -93,6 +93,44 @@ protected:
     }
 };
 
+/** The page's road into a running program, as a browser takes it: the boot address, the event
+    stream and a client for native calls and documents. */
+struct PageSession
+{
+    std::unique_ptr<EventStreamReader> events;
+    std::unique_ptr<HttpTestClient> client;
+
+    auto call(std::int64_t callId, const std::string& name, const std::string& arguments)
+    {
+        return client->call(events->getStreamId(), callId, name, arguments);
+    }
+};
+
+std::optional<PageSession> openPage(ProgramRun& run)
+{
+    if (!waitFor([&] { return !run.readBootAddress().empty(); }, 30s))
+    {
+        ADD_FAILURE() << "no boot address";
+        return std::nullopt;
+    }
+    const auto address = run.readBootAddress();
+    const auto port = juce::URL(address).getPort();
+    const auto cookie = cookieFromBoot(port, address);
+    if (cookie.empty())
+    {
+        ADD_FAILURE() << "the boot address gave no cookie";
+        return std::nullopt;
+    }
+    PageSession page{std::make_unique<EventStreamReader>(port, cookie),
+                     std::make_unique<HttpTestClient>(port, cookie)};
+    if (!waitFor([&] { return !page.events->getStreamId().empty(); }, 10s))
+    {
+        ADD_FAILURE() << "no event stream";
+        return std::nullopt;
+    }
+    return page;
+}
+
 TEST_F(Program, ShowsItsWindowWithThePageAndWritesLogAndSettings)
 {
     ProgramRun run(temp.getChildFile("home"), uniqueInstance("window"), {});
@@ -187,17 +225,12 @@ TEST_F(Program, ClosingWithChangesAsksAndCancelKeepsItRunning)
                    {show.getFullPathName().toStdString()});
     const auto window = waitForMainWindow();
     ASSERT_TRUE(window.has_value()) << "no window appeared";
-    ASSERT_TRUE(waitFor([&] { return !run.readBootAddress().empty(); }, 30s));
 
     // A change through the page's own road: a native call over the bridge server.
-    const auto address = run.readBootAddress();
-    const auto port = juce::URL(address).getPort();
-    const auto cookie = cookieFromBoot(port, address);
-    ASSERT_FALSE(cookie.empty());
-    EventStreamReader events(port, cookie);
-    ASSERT_TRUE(waitFor([&] { return !events.getStreamId().empty(); }, 10s));
-    HttpTestClient client(port, cookie);
-    const auto reply = client.call(events.getStreamId(), 1, "setInputEqOutputGain", "[0, -6.5]");
+    auto page = openPage(run);
+    ASSERT_TRUE(page.has_value());
+    auto& client = *page->client;
+    const auto reply = page->call(1, "setInputEqOutputGain", "[0, -6.5]");
     EXPECT_EQ(reply.result_int(), 202u) << reply.body(); // accepted: the result goes on the event stream
     std::string shown;
     EXPECT_TRUE(waitFor(
@@ -234,16 +267,11 @@ TEST_F(Program, WithACoreConnectedClosingQuitsWithoutAQuestion)
     ProgramRun run(temp.getChildFile("home"), uniqueInstance("core"), {});
     const auto window = waitForMainWindow();
     ASSERT_TRUE(window.has_value()) << "no window appeared";
-    ASSERT_TRUE(waitFor([&] { return !run.readBootAddress().empty(); }, 30s));
-    const auto address = run.readBootAddress();
-    const auto port = juce::URL(address).getPort();
-    const auto cookie = cookieFromBoot(port, address);
-    ASSERT_FALSE(cookie.empty());
-    EventStreamReader events(port, cookie);
-    ASSERT_TRUE(waitFor([&] { return !events.getStreamId().empty(); }, 10s));
-    HttpTestClient client(port, cookie);
+    auto page = openPage(run);
+    ASSERT_TRUE(page.has_value());
+    auto& client = *page->client;
     const auto arguments = "[\"127.0.0.1\", " + std::to_string(core.getPort()) + "]";
-    EXPECT_EQ(client.call(events.getStreamId(), 1, "openRemoteShowConnection", arguments).result_int(), 202u);
+    EXPECT_EQ(page->call(1, "openRemoteShowConnection", arguments).result_int(), 202u);
     std::string shown;
     ASSERT_TRUE(waitFor(
         [&] {

@@ -1,43 +1,11 @@
 #include "app/release/ReleaseList.h"
 
+#include "webhost/server/PageJson.h"
+
 #include <algorithm>
 
 namespace selvane
 {
-
-namespace
-{
-
-/** How deeply arrays and objects nest in a JSON text, strings skipped. */
-int nestingDepth(const juce::String& text)
-{
-    int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-            deepest = std::max(deepest, ++depth);
-        else if (c == ']' || c == '}')
-            --depth;
-    }
-    return deepest;
-}
-
-} // namespace
 
 std::optional<ReleaseVersion> ReleaseVersion::fromString(const juce::String& text)
 {
@@ -119,7 +87,7 @@ juce::var ReleaseInfo::toVar() const
 
 std::optional<std::vector<ReleaseInfo>> parseReleases(const juce::String& text)
 {
-    if (nestingDepth(text) > maxReleaseListNesting)
+    if (web::jsonNestingDepth(text.toStdString()) > maxReleaseListNesting)
         return std::nullopt;
 
     juce::var parsed;

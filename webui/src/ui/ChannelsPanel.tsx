@@ -73,7 +73,8 @@ const StripRow = memo(function StripRow({ side, index, channel: c, level, comp, 
         <span class={c.dynamics.expander.enabled ? "flag on" : "flag"}>X</span>
       </div>
       <div class="strip-hw" title={side === "input" ? "Hardware input" : "Hardware output"}>
-        {side === "input" ? "in" : "out"} {c.hardware}
+        {/* A negative hardware channel is no patch at all: a dash, not "in -1". */}
+        {c.hardware >= 0 ? `${side === "input" ? "in" : "out"} ${c.hardware}` : "—"}
       </div>
     </div>
   );
